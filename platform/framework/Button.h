@@ -1,0 +1,34 @@
+#pragma once
+// A button: push button, check box or radio button. Click() is what a mouse click does: a check box
+// toggles, a radio button becomes checked (and its siblings of the same style unchecked), then the
+// parent receives WM_COMMAND with BN_CLICKED. A pushed state (SetState) is kept for buttons drawn by
+// their owner. Threading: Click on the UI thread; state readable from any thread.
+
+#include "platform/framework/Window.h"
+
+namespace platform {
+
+class Button : public Window {
+public:
+  enum class Style { Push, CheckBox, RadioButton };
+
+  explicit Button(Style style = Style::Push) : m_style(style) {}
+
+  Style GetStyle() const { return m_style; }
+  void Click();
+  void SetCheck(bool checked);
+  bool GetCheck() const;
+  void SetState(bool pushed);
+  bool GetState() const;
+
+protected:
+  WindowKind Kind() const override { return WindowKind::Button; }
+  void Describe(WindowInfo& info) const override;
+
+private:
+  const Style m_style;
+  bool m_checked{false};
+  bool m_pushed{false};
+};
+
+}  // namespace platform

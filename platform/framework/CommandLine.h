@@ -1,0 +1,25 @@
+#pragma once
+// The program's command line: --tester FILE, --machine FILE, --tester-timeout SECONDS, --help
+// (also in the form --option=VALUE). Parsing only; AppMain acts on the result. Pure, any thread.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CommandLine {
+public:
+  std::optional<std::filesystem::path> testerScript;
+  std::optional<std::filesystem::path> machineFile;
+  std::chrono::milliseconds testerTimeout{std::chrono::seconds(20)};
+  bool help{false};
+
+  // The options of ARGS (without the program name), or nothing with ERROR set.
+  static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
+  static std::string Usage(const std::string& programName);
+};
+
+}  // namespace platform

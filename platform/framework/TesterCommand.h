@@ -1,0 +1,29 @@
+#pragma once
+// One tester command, parsed from its line:
+//   click ID | type ID TEXT | choose ID | key KEYS | answer yes|no|ok|cancel | close
+//   wait-for page N | wait-for text TEXT | sleep SECONDS
+// ID is a control id (a number) or a page element id. Pure value, any thread.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class TesterCommand {
+public:
+  enum class Verb { Click, Type, Choose, Key, Answer, Close, WaitForPage, WaitForText, Sleep };
+
+  // The command of LINE, or nothing with WHY set (unknown command, missing or bad argument).
+  static std::optional<TesterCommand> Parse(const std::string& line, std::string& why);
+
+  Verb verb{Verb::Close};
+  std::string target;  // click, type, choose: the id as written
+  std::string text;    // type: the text; key: the keys; answer: the answer; wait-for text: the text
+  int page{0};         // wait-for page
+  double seconds{0};   // sleep
+
+  // The target as a control id, when it is a number.
+  std::optional<int> ControlId() const;
+};
+
+}  // namespace platform
