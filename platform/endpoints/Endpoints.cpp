@@ -1,0 +1,20 @@
+#include "platform/endpoints/Endpoints.h"
+
+#include <cstdlib>
+
+#include "platform/endpoints/SimulatedEndpoints.h"
+
+namespace platform::endpoints {
+
+std::shared_ptr<EndpointEnumerator> openEndpoints(std::string* error) {
+  try {
+    const char* file = std::getenv(kEndpointsVariable);
+    if (file && *file) return SimulatedEndpoints::create(SimulatedEndpointsConfig::fromFile(file));
+    return SimulatedEndpoints::builtIn(SimulatedClock::Mode::Real);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+}
+
+}  // namespace platform::endpoints
