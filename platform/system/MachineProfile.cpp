@@ -17,6 +17,11 @@ const char* const kBuiltIn = R"json({
   "memory": {},
   "random": { "fails": false },
   "hosts": {},
+  "screen": { "width": 1920, "height": 1080, "dpi": 96, "colorDepth": 32, "monitors": 1 },
+  "fileVersions": {
+    "C:\\Program Files\\Browser\\browser.exe": "120.0.6099.71",
+    "C:\\Windows\\System32\\Macromed\\Flash\\Flash.ocx": "10.0.45.2"
+  },
   "classesRoot": {
     "HTTP\\shell\\open\\command": { "": "\"C:\\Program Files\\Browser\\browser.exe\" -- \"%1\"" },
     ".swf": { "": "ShockwaveFlash.ShockwaveFlash" },
@@ -73,6 +78,13 @@ const std::map<std::string, SectionCheck>& Sections() {
        [](const json& s, const std::string& origin) { RequireKeys(s, "memory", {"totalPhys", "availPhys"}, origin); }},
       {"random", [](const json& s, const std::string& origin) { RequireKeys(s, "random", {"fails"}, origin); }},
       {"hosts", [](const json& s, const std::string& origin) { CheckStringMap(s, "hosts", origin); }},
+      {"screen",
+       [](const json& s, const std::string& origin) {
+         RequireKeys(s, "screen", {"width", "height", "dpi", "colorDepth", "monitors"}, origin);
+         for (const auto& [key, value] : s.items())
+           if (!value.is_number_integer()) Fail(origin, "screen." + key, "expected a whole number at");
+       }},
+      {"fileVersions", [](const json& s, const std::string& origin) { CheckStringMap(s, "fileVersions", origin); }},
       {"classesRoot",
        [](const json& s, const std::string& origin) {
          if (!s.is_object()) Fail(origin, "classesRoot", "expected an object at");
