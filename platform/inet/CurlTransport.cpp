@@ -1,0 +1,22 @@
+#include "platform/inet/CurlTransport.h"
+
+#include "platform/inet/HostMap.h"
+#include "platform/system/DebugOutput.h"
+
+namespace platform::inet {
+
+CurlTransport::CurlTransport() {
+  for (const auto& entry : HostMap::FromMachine().ConnectToEntries()) {
+    if (curl_slist* grown = curl_slist_append(m_connectTo, entry.c_str())) m_connectTo = grown;
+  }
+}
+
+CurlTransport::~CurlTransport() { curl_slist_free_all(m_connectTo); }
+
+void CurlTransport::Apply(CURL* handle) const {
+  if (!handle) return;
+  curl_easy_setopt(handle, CURLOPT_CONNECT_TO, m_connectTo);
+  curl_easy_setopt(handle, CURLOPT_STDERR, DebugOutputStream());
+}
+
+}  // namespace platform::inet
