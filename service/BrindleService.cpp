@@ -163,6 +163,8 @@ public:
           // Ask for credentials before the body is sent, so a client need not send it twice.
           if (req.method == "PUT" && !req.has_header("Authorization")) {
             challenge(res);
+            res.status = 401;
+            res.set_content("401 Unauthorized\r\n", kText);
             return 401;
           }
           return 100;

@@ -22,8 +22,8 @@ FaultStep parseStep(const std::string& endpoint, const nlohmann::json& j) {
       if (!value.is_boolean()) throw std::invalid_argument(where + "wrongEcho must be true or false");
       step.wrongEcho = value.get<bool>();
     } else if (key == "delayMs" || key == "dropAfter" || key == "times") {
-      if (!value.is_number_unsigned())
-        throw std::invalid_argument(where + key + " must be a number of 0 or more");
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
+        throw std::invalid_argument(where + key + " must be a whole number of 0 or more");
       const auto n = value.get<std::uint64_t>();
       if (key == "delayMs") {
         if (n > 600000) throw std::invalid_argument(where + "delayMs must be at most 600000");

@@ -113,6 +113,7 @@ def main(argv):
     BrindleFTPHandler.drop_uploads = arguments.drop_uploads
     BrindleFTPHandler.refuse_size = arguments.refuse_size
     BrindleFTPHandler.banner = "Brindle FTP server ready."
+    BrindleFTPHandler.auth_failed_timeout = 0  # a test server: refuse a wrong password at once
 
     server = FTPServer((arguments.address, arguments.port), BrindleFTPHandler)
 
