@@ -1,8 +1,8 @@
 #pragma once
 // A button: push button, check box or radio button. Click() is what a mouse click does: a check box
-// toggles, a radio button becomes checked (and its siblings of the same style unchecked), then the
+// toggles, a radio button becomes checked (and the radio buttons beside it unchecked), then the
 // parent receives WM_COMMAND with BN_CLICKED. A pushed state (SetState) is kept for buttons drawn by
-// their owner. Threading: Click on the UI thread; state readable from any thread.
+// their owner. Threading: Click on the UI thread; state readable and settable from any thread.
 
 #include "platform/framework/Window.h"
 
@@ -12,7 +12,7 @@ class Button : public Window {
 public:
   enum class Style { Push, CheckBox, RadioButton };
 
-  explicit Button(Style style = Style::Push) : m_style(style) {}
+  explicit Button(Style style = Style::Push) : Window(WindowKind::Button), m_style(style) {}
 
   Style GetStyle() const { return m_style; }
   void Click();
@@ -21,14 +21,9 @@ public:
   void SetState(bool pushed);
   bool GetState() const;
 
-protected:
-  WindowKind Kind() const override { return WindowKind::Button; }
-  void Describe(WindowInfo& info) const override;
-
 private:
   const Style m_style;
-  bool m_checked{false};
-  bool m_pushed{false};
+  bool m_pushed{false};  // under the desktop's lock
 };
 
 }  // namespace platform

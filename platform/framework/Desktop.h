@@ -86,6 +86,12 @@ public:
   std::pair<DesktopSnapshot, bool> WaitFor(const std::function<bool(const DesktopSnapshot&)>& condition,
                                            std::chrono::steady_clock::time_point deadline) const;
 
+  // Answers message box BOX with RESULT, from any thread (the box may belong to a worker thread);
+  // false when BOX is no message box on screen, has no such button or was answered already.
+  bool AnswerMessageBox(WindowHandle box, int result);
+  // Wakes everyone waiting in WaitFor (for conditions that involve more than the desktop).
+  void NotifyChanged() { StateChanged(); }
+
   void SetNarrator(std::function<void(const std::string&)> narrator);
   void Narrate(const std::string& line);
 
@@ -105,6 +111,8 @@ private:
   void RequestPaint(WindowHandle target);
   void Dispatch(MessageQueue::Item& item);
   void DescribeLocked(const Window& window, DesktopSnapshot& snapshot) const;
+  std::vector<std::string> NarrationLocked(const Window& window, const WindowInfo& before, bool shownBefore) const;
+  static std::string MessageBoxLine(const WindowInfo& info);
 
   mutable std::mutex m_stateMutex;
   mutable std::condition_variable m_stateChanged;

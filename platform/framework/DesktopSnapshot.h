@@ -74,6 +74,9 @@ public:
   bool ShowsText(std::string_view text) const;
   // Every text visible on shown windows, one entry per window or element.
   std::vector<std::string> VisibleTexts() const;
+
+  // TEXT with every run of white space made one space and the ends trimmed.
+  static std::string CollapseSpaces(std::string_view text);
 };
 
 }  // namespace platform

@@ -71,7 +71,7 @@ protected:
   virtual void OnCancel();
   void OnClose() override;  // default: OnCancel
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;
-  WindowKind Kind() const override { return WindowKind::Dialog; }
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
   bool CreateDialogWindow(Window* parent);

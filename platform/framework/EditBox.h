@@ -9,10 +9,9 @@ namespace platform {
 
 class EditBox : public Window {
 public:
-  void SetTextByUser(const std::string& text);
+  EditBox() : Window(WindowKind::Edit) {}
 
-protected:
-  WindowKind Kind() const override { return WindowKind::Edit; }
+  void SetTextByUser(const std::string& text);
 };
 
 }  // namespace platform

@@ -39,11 +39,12 @@ public:
   bool OnKeys(const std::string& keys) override;
 
 protected:
-  WindowKind Kind() const override { return WindowKind::MessageBox; }
-  void Describe(WindowInfo& info) const override;
   void OnClose() override;
 
 private:
+  friend class Desktop;
+  bool AnswerLocked(int result);
+
   const std::string m_message;
   const UINT m_flags;
   int m_answer{0};  // under the desktop's lock

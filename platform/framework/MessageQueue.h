@@ -54,11 +54,15 @@ public:
   void SetTimer(WindowHandle target, UINT_PTR id, Clock::Duration period);
   bool KillTimer(WindowHandle target, UINT_PTR id);
   void RequestPaint(WindowHandle target);
+  // Takes TARGET's pending paint request; false when there was none.
+  bool TakePaint(WindowHandle target);
 
   // The next item to serve. When none is ready: returns nothing at once unless WAIT; otherwise
   // waits until one is, until Wake(), until a quit request, or until DEADLINE (clock time).
   std::optional<Item> Next(Filter filter, bool wait, std::optional<Clock::Duration> deadline = std::nullopt);
   void Wake();
+  // Makes a waiting Next look at the clock again.
+  void TimeChanged();
 
   void RequestQuit(int exitCode);
   bool QuitRequested() const;

@@ -1,6 +1,6 @@
 #pragma once
-// A progress bar: a range and a position (clamped into the range), with a step for StepIt.
-// Threading: any thread (the upload progress handler sets it from its worker).
+// A progress bar: a range (default 0...100) and a position clamped into it, with a step for
+// StepIt. Threading: any thread (the upload progress handler sets it from its worker).
 
 #include "platform/framework/Window.h"
 
@@ -8,23 +8,19 @@ namespace platform {
 
 class ProgressBar : public Window {
 public:
+  ProgressBar();
+
   void SetRange(int lower, int upper);
   void GetRange(int& lower, int& upper) const;
   // Returns the previous position.
   int SetPos(int position);
   int GetPos() const;
   void SetStep(int step);
+  // Advances by the step, wrapping to the lower bound past the upper one; returns the previous position.
   int StepIt();
 
-protected:
-  WindowKind Kind() const override { return WindowKind::Progress; }
-  void Describe(WindowInfo& info) const override;
-
 private:
-  int m_lower{0};
-  int m_upper{100};
-  int m_position{0};
-  int m_step{10};
+  int m_step{10};  // under the desktop's lock
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // A rich edit control holding an RTF document. SetRtf replaces the whole contents (what streaming
 // RTF in does); the tester reads and narrates the plain text a person would see. SetWindowText
-// sets plain text. Threading: any thread.
+// sets plain text (and an RTF document made of it). Threading: any thread.
 
 #include <string>
 
@@ -11,17 +11,11 @@ namespace platform {
 
 class RichEdit : public Window {
 public:
+  RichEdit() : Window(WindowKind::RichEdit) {}
+
   void SetRtf(const std::string& rtf);
   std::string GetRtf() const;
   std::string GetPlainText() const;
-
-protected:
-  WindowKind Kind() const override { return WindowKind::RichEdit; }
-  void Describe(WindowInfo& info) const override;
-
-private:
-  std::string m_rtf;
-  std::string m_plain;
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// A slider (trackbar): a range, a position clamped into it, and a tick frequency kept for looks.
-// Threading: any thread.
+// A slider (trackbar): a range (default 0...100), a position clamped into it, and a tick frequency
+// kept for looks. Threading: any thread.
 
 #include "platform/framework/Window.h"
 
@@ -8,6 +8,8 @@ namespace platform {
 
 class Slider : public Window {
 public:
+  Slider();
+
   void SetRange(int minimum, int maximum);
   int GetRangeMin() const;
   int GetRangeMax() const;
@@ -16,15 +18,8 @@ public:
   void SetTicFreq(int frequency);
   int GetTicFreq() const;
 
-protected:
-  WindowKind Kind() const override { return WindowKind::Slider; }
-  void Describe(WindowInfo& info) const override;
-
 private:
-  int m_minimum{0};
-  int m_maximum{100};
-  int m_position{0};
-  int m_ticFrequency{1};
+  int m_ticFrequency{1};  // under the desktop's lock
 };
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 namespace platform {
 
 class StaticText : public Window {
-protected:
-  WindowKind Kind() const override { return WindowKind::Static; }
+public:
+  StaticText() : Window(WindowKind::Static) {}
 };
 
 }  // namespace platform

@@ -21,11 +21,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/framework/DesktopSnapshot.h"
 #include "platform/framework/TesterCommand.h"
 #include "platform/framework/TesterScript.h"
 
@@ -64,11 +66,26 @@ public:
   bool Failed() const { return m_failed; }
 
 private:
+  using Deadline = std::chrono::steady_clock::time_point;
+  // What the UI thread found: an action to carry out, or why there is none.
+  struct Resolution {
+    std::string why;
+    std::function<void()> act;
+  };
+  struct PendingAction;
+
   void RunLines(const std::function<std::optional<std::pair<int, std::string>>()>& nextLine);
   void Fail(const std::string& message);
-  std::optional<std::string> ActOnUiThread(const std::function<std::optional<std::string>()>& action);
-  bool WaitUntilEndedOr(std::chrono::steady_clock::time_point deadline);
+  // Waits until READY holds, then has the UI thread RESOLVE the target and act; retries when the
+  // target went away meanwhile. RESOLVE runs on the UI thread and must capture by value.
+  std::optional<std::string> Perform(Deadline deadline, const std::function<bool(const DesktopSnapshot&)>& ready,
+                                     const std::function<std::string(const DesktopSnapshot&)>& whyNotReady,
+                                     const std::function<Resolution()>& resolve);
+  std::pair<DesktopSnapshot, bool> WaitForDesktop(const std::function<bool(const DesktopSnapshot&)>& condition,
+                                                  Deadline deadline);
+  bool WaitUntilEndedOr(Deadline deadline);
   std::optional<std::pair<int, std::string>> ReadLine(int fd, std::string& pending, int& number);
+  std::string Within() const;
 
   Desktop& m_desktop;
   Options m_options;
@@ -76,7 +93,8 @@ private:
   std::atomic<bool> m_failed{false};
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  bool m_programEnded{false};
+  std::atomic<bool> m_programEnded{false};
+  std::shared_ptr<PendingAction> m_pendingAction;  // under m_mutex
   int m_wakePipe[2]{-1, -1};
 };
 

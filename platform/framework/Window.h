@@ -17,6 +17,7 @@
 // thread. The destructor destroys a live window without sending it WM_DESTROY (the derived part is
 // already gone then): call DestroyWindow yourself when OnDestroy must run.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,7 @@ public:
     bool enabled{true};
   };
 
-  Window();
+  explicit Window(WindowKind kind = WindowKind::Window);
   virtual ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -59,8 +60,8 @@ public:
   // Destroys the window and its children (WM_DESTROY to this window, then to the children);
   // sends still waiting for it return 0, posted messages and timers for it are dropped.
   void DestroyWindow();
-  bool IsCreated() const { return m_handle != kNoWindow; }
-  WindowHandle Handle() const { return m_handle; }
+  bool IsCreated() const { return m_handle.load() != kNoWindow; }
+  WindowHandle Handle() const { return m_handle.load(); }
 
   int GetDlgCtrlID() const;
   Window* GetParent() const { return m_parent; }
@@ -101,7 +102,7 @@ public:
   void AddAccelerator(const std::string& keys, int commandId);
 
   // Timers fire on the UI thread while a loop runs, as WM_TIMER (or by calling PROC when given).
-  // Setting an existing id restarts it. Periods count in clock time (see Clock.h).
+  // Setting an existing id restarts it. Periods count in clock time (see Clock.h). UI thread.
   UINT_PTR SetTimer(UINT_PTR id, unsigned milliseconds, TimerProc proc = {});
   bool KillTimer(UINT_PTR id);
 
@@ -134,48 +135,37 @@ protected:
   // WM_COMMAND not claimed by the command map; true when handled.
   virtual bool OnCommand(WPARAM wParam, LPARAM lParam);
 
-  // What a snapshot shows of this window. Called with the desktop's lock held: read members only.
-  virtual WindowKind Kind() const { return WindowKind::Window; }
-  virtual void Describe(WindowInfo& info) const;
-  // Runs CHANGE under the desktop's lock, then wakes everyone waiting for the desktop to change.
-  // NARRATION, when not empty, is told to the tester's narrator afterwards.
-  void UpdateState(const std::function<void()>& change, const std::string& narration = {});
-  // Reads under the desktop's lock.
+  // The window's state as snapshots show it (handle, parent, children, shown and usable are
+  // filled in by the desktop). UpdateState runs CHANGE under the desktop's lock, then wakes
+  // everyone waiting for the desktop to change and narrates what a person would notice.
+  void UpdateState(const std::function<void(WindowInfo&)>& change);
   template <class F>
   auto ReadState(F&& read) const {
     std::unique_lock lock(StateMutex());
-    return read();
+    return read(static_cast<const WindowInfo&>(m_state));
   }
   std::mutex& StateMutex() const;
-  bool IsModal() const;
-  void SetModal(bool modal);
-  // Whether the UI thread owns this window (false only for message boxes of worker threads).
+  // Marks a message box of a worker thread: the UI thread never dispatches to it.
   void SetWorkerOwned() { m_workerOwned = true; }
-  // Narrates CHANGE of this window's visible text when the window is shown.
-  std::string TextNarration(const std::string& text) const;
 
 private:
   friend class Desktop;
-  void DestroyTree(bool notify);
+  void Unregister();
+  void UnregisterTree();
   void DispatchTimer(UINT_PTR id);
   void DeliverPaint();
   bool IsWindowVisibleLocked() const;
   bool IsWindowEnabledLocked() const;
 
-  WindowHandle m_handle{kNoWindow};
+  std::atomic<WindowHandle> m_handle{kNoWindow};
   Window* m_parent{nullptr};
   std::vector<Window*> m_children;
   bool m_destroying{false};
   bool m_workerOwned{false};
 
-  // State under the desktop's lock.
-  std::string m_text;
-  int m_id{0};
-  bool m_visible{false};
-  bool m_enabled{true};
-  bool m_topMost{false};
-  bool m_modal{false};
-  Rect m_rect;
+  // Under the desktop's lock; kind-specific values live here too, so that readers on other
+  // threads never call into a window (which may be half destroyed).
+  WindowInfo m_state;
 
   // UI-thread state.
   std::map<UINT, MessageHandler> m_messageMap;

@@ -1,0 +1,48 @@
+#include "platform/framework/Slider.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Slider::Slider() : Window(WindowKind::Slider) {
+  UpdateState([](WindowInfo& state) {
+    state.rangeMin = 0;
+    state.rangeMax = 100;
+  });
+}
+
+void Slider::SetRange(int minimum, int maximum) {
+  UpdateState([&](WindowInfo& state) {
+    state.rangeMin = minimum;
+    state.rangeMax = maximum;
+    state.position = std::clamp(state.position, std::min(minimum, maximum), std::max(minimum, maximum));
+  });
+}
+
+int Slider::GetRangeMin() const {
+  return ReadState([](const WindowInfo& state) { return state.rangeMin; });
+}
+
+int Slider::GetRangeMax() const {
+  return ReadState([](const WindowInfo& state) { return state.rangeMax; });
+}
+
+void Slider::SetPos(int position) {
+  UpdateState([&](WindowInfo& state) {
+    state.position = std::clamp(position, std::min(state.rangeMin, state.rangeMax), std::max(state.rangeMin, state.rangeMax));
+  });
+}
+
+int Slider::GetPos() const {
+  return ReadState([](const WindowInfo& state) { return state.position; });
+}
+
+void Slider::SetTicFreq(int frequency) {
+  UpdateState([&](WindowInfo&) { m_ticFrequency = frequency; });
+}
+
+int Slider::GetTicFreq() const {
+  return ReadState([this](const WindowInfo&) { return m_ticFrequency; });
+}
+
+}  // namespace platform
