@@ -1,0 +1,3 @@
+#include "net/CHttpUploaderException.h"
+
+CHttpUploaderException::CHttpUploaderException(std::string message) : m_strMessage(std::move(message)) {}
