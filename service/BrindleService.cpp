@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +75,18 @@ std::string escapeHtml(const std::string& text) {
     else out += c;
   }
   return out;
+}
+
+// Why the HTTP layer refused a request that reached no endpoint.
+std::string unhandledReason(int status) {
+  switch (status) {
+    case 401: return {};  // the challenge before a PUT's body: part of the normal exchange
+    case 404: return "no such endpoint";
+    case 405: return "method not allowed here";
+    case 413: return "body is larger than the bytes accepted";
+    case 414: return "request target is too long";
+    default: return status >= 400 ? "malformed HTTP request" : std::string{};
+  }
 }
 
 Outcome refuse(int status, std::string reason) {
@@ -158,6 +171,13 @@ public:
     m_server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       if (res.reason != kRecordedMark) recordUnhandled(req, res);
     });
+    m_server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      // Answers the HTTP layer makes on its own get a reason too.
+      if (res.reason == kRecordedMark || !res.body.empty()) return;
+      res.set_content(std::to_string(res.status) + " " + statusText(res.status) + ": " +
+                          unhandledReason(res.status) + "\r\n",
+                      kText);
+    });
     m_server.set_expect_100_continue_handler(
         [this](const httplib::Request& req, httplib::Response& res) {
           // Ask for credentials before the body is sent, so a client need not send it twice.
@@ -173,6 +193,7 @@ public:
   }
 
   std::uint16_t bind() {
+    m_bound = true;
     int port = m_options.port == 0 ? m_server.bind_to_any_port(m_options.address)
                                    : (m_server.bind_to_port(m_options.address, m_options.port)
                                           ? m_options.port
@@ -183,8 +204,20 @@ public:
     return static_cast<std::uint16_t>(port);
   }
 
-  bool run() { return m_server.listen_after_bind(); }
-  void stop() { m_server.stop(); }
+  bool run() {
+    const bool served = m_stopRequested || m_server.listen_after_bind();
+    m_runFinished = true;
+    return served;
+  }
+
+  void stop() {
+    // The server only takes a stop while it listens: a stop that comes before run() has got
+    // that far waits for it.
+    m_stopRequested = true;
+    while (!m_server.is_running() && !m_runFinished && m_bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_server.stop();
+  }
 
 private:
   static std::filesystem::path prepareRoot(const std::filesystem::path& root) {
@@ -305,12 +338,7 @@ private:
   }
 
   void recordUnhandled(const httplib::Request& req, const httplib::Response& res) {
-    std::string violation;
-    if (res.status == 404) violation = "no such endpoint";
-    else if (res.status == 413) violation = "body is larger than the bytes accepted";
-    else if (res.status == 401) violation = {};
-    else if (res.status >= 400) violation = "malformed HTTP request";
-    record(req, res.status, req.body.size(), violation, {});
+    record(req, res.status, req.body.size(), unhandledReason(res.status), {});
   }
 
   // ---- the endpoints ----
@@ -483,6 +511,9 @@ private:
   MessageLog m_messages;
   FaultInjector m_faults;
   httplib::Server m_server;
+  std::atomic<bool> m_stopRequested{false};
+  std::atomic<bool> m_bound{false};
+  std::atomic<bool> m_runFinished{false};
 };
 
 BrindleService::BrindleService(ServiceOptions options)

@@ -68,7 +68,7 @@ HttpReply postToSink(const std::string& url, const std::string& descriptor, cons
   return perform(request);
 }
 
-std::string sendRaw(std::uint16_t port, const std::string& bytes) {
+std::string sendRaw(std::uint16_t port, const std::string& bytes, bool halfClose) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
@@ -82,11 +82,19 @@ std::string sendRaw(std::uint16_t port, const std::string& bytes) {
   timeval limit{10, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  shutdown(fd, SHUT_WR);
+  if (halfClose) shutdown(fd, SHUT_WR);
+  // Read until the connection closes or one whole answer (headers and Content-Length) is in.
   std::string answer;
   char buffer[4096];
-  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
     answer.append(buffer, static_cast<std::size_t>(n));
+    const auto end = answer.find("\r\n\r\n");
+    if (end == std::string::npos) continue;
+    const auto length = answer.find("Content-Length: ");
+    const auto bodySize =
+        length == std::string::npos || length > end ? 0 : std::stoul(answer.substr(length + 16));
+    if (answer.size() >= end + 4 + bodySize) break;
+  }
   close(fd);
   return answer;
 }

@@ -34,7 +34,8 @@ std::string sinkBody(const std::string& boundary, const std::string& descriptor,
 HttpReply postToSink(const std::string& url, const std::string& descriptor, const std::string& data,
                      const std::string& boundary = "----------------5EED");
 
-// Sends raw bytes to 127.0.0.1:port and returns all it answers until it closes the connection.
-std::string sendRaw(std::uint16_t port, const std::string& bytes);
+// Sends raw bytes to 127.0.0.1:port and returns one answer (or what came before the connection
+// closed). With `halfClose` the sending side is shut after the bytes.
+std::string sendRaw(std::uint16_t port, const std::string& bytes, bool halfClose = false);
 
 }  // namespace servicetest

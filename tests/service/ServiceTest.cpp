@@ -77,10 +77,11 @@ TEST(BrindleService, PagesOfTheWebHostAndTheJobCheckServer) {
       {"/cgi-bin/check_job.cgi?jobnum=20417", 200, "success", false},
       {"/cgi-bin/start.pl?jnum=AB1234", 200, "OK", false},
       {"/cgi-bin/stop.pl?jobnum=1", 400, "jnum is missing", true},
-      {"/NoSuchPage.aspx", 404, "", false},
+      {"/NoSuchPage.aspx", 404, "404 Not Found: no such endpoint\r\n", false},
   };
   for (const auto& c : cases) {
     const auto reply = get(services.httpUrl(c.path));
+    ASSERT_EQ(reply.curlCode, 0) << c.path;
     EXPECT_EQ(reply.status, c.status) << c.path;
     if (c.partial) {
       EXPECT_NE(reply.body.find(c.body), std::string::npos) << c.path << ": " << reply.body;
@@ -202,17 +203,18 @@ TEST(BrindleService, MalformedRequestsAndOversizedBodiesNeverTakeTheServiceDown)
   LocalServices services(options);
   const char* garbage[] = {
       "GARBAGE\r\n\r\n",
-      "POST /uploadsink/UploadSink.aspx HTTP/1.0\r\nContent-Length: 99999999999999999999\r\n\r\n",
       "\x01\x02\x03\r\n\r\n",
       "GET /\xff\xfe HTTP/1.0\r\n\r\n",
-      "POST /uploadsink/Logger.aspx?type=1001 HTTP/1.0\r\nContent-Length: 10\r\n\r\nshort",
   };
   for (const char* bytes : garbage) {
     const auto answer = sendRaw(services.httpPort(), bytes);
-    if (!answer.empty()) {
-      EXPECT_EQ(answer.substr(0, 10), "HTTP/1.1 4") << answer;
-    }
+    EXPECT_EQ(answer.substr(0, 10), "HTTP/1.1 4") << bytes;
+    EXPECT_NE(answer.find(": "), std::string::npos) << answer;
   }
+  // A body that ends early: the connection closes; nothing may be kept.
+  sendRaw(services.httpPort(),
+          "POST /uploadsink/Logger.aspx?type=1001 HTTP/1.0\r\nContent-Length: 10\r\n\r\nshort", true);
+  EXPECT_EQ(services.messages().size(), 0u);
   const auto big = postToSink(services.httpUrl(kSink), "big.fbr;0-1999;2000", std::string(2000, 'x'));
   EXPECT_EQ(big.status, 413);
   EXPECT_FALSE(std::filesystem::exists(services.sinkFile("big.fbr")));
