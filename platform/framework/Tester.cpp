@@ -287,7 +287,10 @@ std::optional<std::string> Tester::Execute(const TesterCommand& command) {
             result = MessageBoxWindow::ButtonsFor(boxFlags).front();
           else
             continue;  // other keys do nothing on a message box
-          if (result == 0) return std::string("the message box cannot be closed");
+          if (result == 0) {
+            if (close) return std::string("the message box cannot be closed");
+            continue;  // Esc does nothing on a box without Cancel
+          }
           desktop.AnswerMessageBox(box, result);
           continue;
         }
