@@ -27,9 +27,8 @@ namespace {
 constexpr const char* kSinkPath = "/uploadsink/UploadSink.aspx";
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kText = "text/plain; charset=utf-8";
-// Marks a response whose request this service has recorded itself; responses that httplib makes
-// on its own (unknown path, malformed request) reach the logger without it. The server never
-// writes Response::reason, so the field is free for this.
+// Marks a response whose request has been recorded. The server never writes Response::reason,
+// so the field is free for this.
 constexpr const char* kRecordedMark = "recorded";
 
 // What a handler decided: the answer and, for a refused request, the reason.
@@ -171,12 +170,18 @@ public:
     m_server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       if (res.reason != kRecordedMark) recordUnhandled(req, res);
     });
-    m_server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      // Answers the HTTP layer makes on its own get a reason too.
-      if (res.reason == kRecordedMark || !res.body.empty()) return;
-      res.set_content(std::to_string(res.status) + " " + statusText(res.status) + ": " +
-                          unhandledReason(res.status) + "\r\n",
-                      kText);
+    m_server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+      // Answers the HTTP layer makes on its own (no endpoint, malformed request) get a reason
+      // too, and are recorded here, before they are written, so that a client that has its
+      // answer finds the record.
+      if (res.reason == kRecordedMark) return;
+      const auto reason = unhandledReason(res.status);
+      if (res.body.empty())
+        res.set_content(std::to_string(res.status) + " " + statusText(res.status) +
+                            (reason.empty() ? "" : ": " + reason) + "\r\n",
+                        kText);
+      res.reason = kRecordedMark;
+      record(req, res.status, req.body.size(), reason, {});
     });
     m_server.set_expect_100_continue_handler(
         [this](const httplib::Request& req, httplib::Response& res) {
