@@ -1,0 +1,28 @@
+#pragma once
+// The status texts of the bar: the RTF files installed beside the program, read by their bare
+// names, and the text operations that fill in their placeholders.
+
+#include <string>
+#include <string_view>
+
+// The file's lines joined without line breaks (the RTF does not need them); empty when the file
+// cannot be read.
+std::string ReadTextFile(const std::string& fileName);
+
+// TEXT with every occurrence of FROM replaced by TO.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
+// A URL as shown to the tester: without "http://" and "https://", and without slashes at either end.
+std::string StripUrlForDisplay(std::string url);
+
+// TEXT without blanks, tabs, carriage returns and line feeds at either end.
+std::string TrimWhiteSpace(std::string_view text);
+
+// Replaces the first PLACEHOLDER in what the RTF document shows with TEXT (UTF-8, shown as
+// written, non-ASCII characters included). The placeholder must stand in the RTF as a plain run.
+// False when the document does not show it.
+bool ReplaceFirstInRtf(std::string& rtf, std::string_view placeholder, std::string_view text);
+
+// TEXT (UTF-8) as an RTF run: braces and backslashes escaped, non-ASCII characters as \uN?,
+// line breaks as \line.
+std::string RtfRun(std::string_view text);
