@@ -36,9 +36,10 @@ public:
   ScopedComponent(const ScopedComponent&) = delete;
   ScopedComponent& operator=(const ScopedComponent&) = delete;
 
+  struct Entry;  // a factory and the interfaces it answers for
+
 private:
   std::string m_classId;
-  struct Entry;
   std::unique_ptr<Entry> m_previous;
 };
 

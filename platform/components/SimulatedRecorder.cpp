@@ -1,0 +1,369 @@
+#include "platform/components/SimulatedRecorder.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/components/FbrWriter.h"
+#include "platform/components/RecorderSound.h"
+#include "platform/components/SimulatedLog.h"
+#include "platform/framework/Clock.h"
+#include "platform/framework/Desktop.h"
+#include "platform/system/ScreenMetrics.h"
+
+namespace platform {
+
+namespace {
+
+// What the screen shows: one line per shown top-level window, with the texts of its shown children.
+std::string ScreenText() {
+  const DesktopSnapshot snapshot = Desktop::Instance().Snapshot();
+  std::ostringstream out;
+  for (const WindowInfo* window : snapshot.ShownTopLevel()) {
+    out << '[' << window->rect.left << ',' << window->rect.top << ' ' << window->rect.Width() << 'x'
+        << window->rect.Height() << "] " << window->ReadableText();
+    for (const WindowInfo& other : snapshot.windows)
+      if (other.parent == window->handle && other.shown && !other.ReadableText().empty())
+        out << " | " << other.ReadableText();
+    out << '\n';
+  }
+  return out.str();
+}
+
+std::uint32_t Ms(Clock::Duration d) { return static_cast<std::uint32_t>(std::max<Clock::Duration::rep>(d.count(), 0)); }
+
+}  // namespace
+
+SimulatedRecorder::SimulatedRecorder() {
+  m_settings.currentDevice = RecorderSound::DefaultDevice();
+  m_settings.captureDevice = m_settings.currentDevice;
+  // A manual clock wakes the recording loop when it moves.
+  m_clockListener = AddClockListener([this] {
+    { std::lock_guard lock(m_mutex); }
+    m_changed.notify_all();
+  });
+}
+
+SimulatedRecorder::~SimulatedRecorder() {
+  RemoveClockListener(m_clockListener);
+  bool running = false;
+  {
+    std::lock_guard lock(m_mutex);
+    running = m_running;
+  }
+  if (running) Stop();
+}
+
+void SimulatedRecorder::Report(int kind, const std::string& text) const {
+  if (m_logEnabled) SimulatedLog::Report(static_cast<SimulatedLog::Kind>(kind), "Recorder: " + text);
+}
+
+HRESULT SimulatedRecorder::Invoke(DISPID id, DispatchKind kind, std::vector<Variant>& args, Variant& result) {
+  result = std::monostate{};
+  switch (kind) {
+    case DispatchKind::PropertyGet:
+      if (!args.empty()) return DISP_E_BADPARAMCOUNT;
+      return Get(id, result);
+    case DispatchKind::PropertyPut:
+      if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
+      return Put(id, args[0]);
+    case DispatchKind::Method:
+      return Method(id, args, result);
+  }
+  return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT SimulatedRecorder::Get(DISPID id, Variant& result) {
+  if (id == 84 || id == 96) {
+    result = static_cast<std::int32_t>(RecorderSound::Enumerate().size());
+    return S_OK;
+  }
+  if (id == 91 || id == 102) {
+    std::int32_t device = 0;
+    {
+      std::lock_guard lock(m_mutex);
+      device = id == 91 ? m_settings.currentDevice : m_settings.vistaSource;
+    }
+    const auto devices = RecorderSound::Enumerate();
+    const bool known = device >= 0 && static_cast<std::size_t>(device) < devices.size();
+    if (id == 91) {
+      result = known ? static_cast<std::int32_t>(devices[static_cast<std::size_t>(device)].sources.size()) : 0;
+    } else {
+      std::string name;
+      if (known) {
+        const auto& d = devices[static_cast<std::size_t>(device)];
+        const std::int32_t s = d.selectorIndex >= 0 ? d.selectorIndex : d.micIndex;
+        if (s >= 0) name = d.sources[static_cast<std::size_t>(s)].name;
+      }
+      result = name;
+    }
+    return S_OK;
+  }
+  std::lock_guard lock(m_mutex);
+  switch (id) {
+    case 1: result = m_settings.outputFile; return S_OK;
+    case 9: result = m_prepared || m_running; return S_OK;
+    case 17: result = m_paused; return S_OK;
+    case 101: result = m_settings.currentDevice; return S_OK;
+    case 107: {
+      if (m_settings.currentSource >= 0) {
+        result = m_settings.currentSource;
+        return S_OK;
+      }
+      break;
+    }
+    case 108: result = m_settings.vistaSource; return S_OK;
+    case 110: result = m_settings.recordPCSounds; return S_OK;
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+  // 107 before a source was chosen: the device's selected source.
+  const std::int32_t device = m_settings.currentDevice;
+  m_mutex.unlock();
+  const auto devices = RecorderSound::Enumerate();
+  m_mutex.lock();
+  std::int32_t index = 0;
+  if (device >= 0 && static_cast<std::size_t>(device) < devices.size())
+    index = std::max(devices[static_cast<std::size_t>(device)].selectorIndex, 0);
+  result = index;
+  return S_OK;
+}
+
+HRESULT SimulatedRecorder::Put(DISPID id, const Variant& value) {
+  std::unique_lock lock(m_mutex);
+  Settings& s = m_settings;
+  switch (id) {
+    case 1: s.outputFile = VariantToString(value); return S_OK;
+    case 2: s.recordMode = VariantToInt(value); return S_OK;
+    case 19: s.compatibilityMode = VariantToInt(value); return S_OK;
+    case 24: s.option24 = VariantToBool(value); return S_OK;
+    case 32: s.recordSound = VariantToBool(value); return S_OK;
+    case 33: s.compressSound = VariantToBool(value); return S_OK;
+    case 34: s.soundFormat = VariantToInt(value); return S_OK;
+    case 47: {
+      const float fps = VariantToFloat(value);
+      if (!(fps >= 1.0f && fps <= 99.0f)) return E_INVALIDARG;
+      s.fps = fps;
+      if (!m_running) {
+        m_prepared = true;
+        m_paused = false;
+        m_stopRequested = false;
+      }
+      return S_OK;
+    }
+    case 17: {
+      const bool paused = VariantToBool(value);
+      if (paused != m_paused) {
+        m_paused = paused;
+        Report(1, paused ? "recording paused" : "recording resumed");
+      }
+      lock.unlock();
+      m_changed.notify_all();
+      return S_OK;
+    }
+    case 58: m_logEnabled = VariantToBool(value); return S_OK;
+    case 83: s.option83 = VariantToBool(value); return S_OK;
+    case 101: s.currentDevice = s.captureDevice = VariantToInt(value); s.currentSource = -1; return S_OK;
+    case 107: s.currentSource = VariantToInt(value); return S_OK;
+    case 108: s.vistaSource = s.captureDevice = VariantToInt(value); return S_OK;
+    case 110: s.recordPCSounds = VariantToBool(value); return S_OK;
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+HRESULT SimulatedRecorder::Method(DISPID id, std::vector<Variant>& args, Variant& result) {
+  auto need = [&](std::size_t n) { return args.size() == n; };
+  switch (id) {
+    case 6: result = Record(); return S_OK;
+    case 7: result = Stop(); return S_OK;
+    case 85: {
+      if (!need(3)) return DISP_E_BADPARAMCOUNT;
+      const auto devices = RecorderSound::Enumerate();
+      const std::int32_t d = VariantToInt(args[0]);
+      if (d < 0 || static_cast<std::size_t>(d) >= devices.size()) return E_INVALIDARG;
+      args[1] = devices[static_cast<std::size_t>(d)].name;
+      args[2] = devices[static_cast<std::size_t>(d)].deviceId;
+      return S_OK;
+    }
+    case 87:
+      if (!need(1)) return DISP_E_BADPARAMCOUNT;
+      args[0] = RecorderSound::DefaultDevice();
+      return S_OK;
+    case 88: {
+      if (!need(1)) return DISP_E_BADPARAMCOUNT;
+      std::lock_guard lock(m_mutex);
+      m_settings.currentDevice = m_settings.captureDevice = VariantToInt(args[0]);
+      m_settings.currentSource = -1;
+      return S_OK;
+    }
+    case 89:
+    case 90: {
+      std::int32_t device = 0;
+      {
+        std::lock_guard lock(m_mutex);
+        device = m_settings.currentDevice;
+      }
+      const auto devices = RecorderSound::Enumerate();
+      if (device < 0 || static_cast<std::size_t>(device) >= devices.size()) return E_INVALIDARG;
+      const auto& d = devices[static_cast<std::size_t>(device)];
+      if (id == 89) {
+        if (!need(3)) return DISP_E_BADPARAMCOUNT;
+        args[0] = d.selectorIndex;
+        args[1] = d.micIndex;
+        args[2] = d.mixerIndex;
+        return S_OK;
+      }
+      if (!need(6)) return DISP_E_BADPARAMCOUNT;
+      const std::int32_t s = VariantToInt(args[0]);
+      if (s < 0 || static_cast<std::size_t>(s) >= d.sources.size()) return E_INVALIDARG;
+      const auto& source = d.sources[static_cast<std::size_t>(s)];
+      args[1] = source.lineId;
+      args[2] = source.muxId;
+      args[3] = source.muteId;
+      args[4] = source.volumeId;
+      args[5] = source.componentType;
+      return S_OK;
+    }
+    case 97: {
+      if (!need(6)) return DISP_E_BADPARAMCOUNT;
+      const auto devices = RecorderSound::Enumerate();
+      const std::int32_t i = VariantToInt(args[0]);
+      if (i < 0 || static_cast<std::size_t>(i) >= devices.size()) return E_INVALIDARG;
+      const auto& d = devices[static_cast<std::size_t>(i)];
+      const std::int32_t s = d.selectorIndex >= 0 ? d.selectorIndex : d.micIndex;
+      const std::string source = s >= 0 ? d.sources[static_cast<std::size_t>(s)].name : std::string();
+      args[1] = d.name;
+      args[2] = source;
+      args[3] = source.empty() ? d.name : source + " (" + d.name + ")";
+      args[4] = d.deviceId;
+      args[5] = s >= 0 ? d.sources[static_cast<std::size_t>(s)].componentType : 0;
+      return S_OK;
+    }
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+std::string SimulatedRecorder::SettingsText(const Settings& s) const {
+  const ScreenMetrics screen = QueryScreenMetrics();
+  char fps[32];
+  std::snprintf(fps, sizeof fps, "%g", static_cast<double>(s.fps));
+  std::ostringstream out;
+  out << "recordMode=" << s.recordMode << "\ncompatibilityMode=" << s.compatibilityMode << "\nfps=" << fps
+      << "\nrecordSound=" << s.recordSound << "\ncompressSound=" << s.compressSound << "\nsoundFormat=" << s.soundFormat
+      << "\nsoundDevice=" << s.captureDevice << "\nsoundSource=" << s.currentSource << "\nendpoint=" << s.vistaSource
+      << "\nrecordPCSounds=" << s.recordPCSounds << "\nsampleRate=" << RecorderSound::kSampleRate
+      << "\nchannels=1\nbitsPerSample=16\nscreenWidth=" << screen.width << "\nscreenHeight=" << screen.height << '\n';
+  return out.str();
+}
+
+bool SimulatedRecorder::Record() {
+  std::unique_lock lock(m_mutex);
+  if (m_stoppedEarly > 0) {
+    --m_stoppedEarly;
+    return true;
+  }
+  if (!m_prepared || m_running) return false;
+  m_running = true;
+  const Settings settings = m_settings;
+  lock.unlock();
+
+  FbrWriter writer;
+  std::string why;
+  if (!writer.Open(settings.outputFile, SettingsText(settings), &why)) {
+    lock.lock();
+    Report(2, why);
+    m_running = false;
+    m_prepared = false;
+    lock.unlock();
+    m_changed.notify_all();
+    return false;
+  }
+  Report(1, "recording started: " + settings.outputFile);
+
+  RecorderSound sound;
+  bool withSound = false;
+  if (settings.recordSound) {
+    const std::int32_t device = settings.captureDevice >= 0 ? settings.captureDevice : 0;
+    withSound = sound.Start(static_cast<std::uint32_t>(device), &why);
+    if (!withSound) Report(3, why + "; recording without sound");
+  }
+
+  const auto interval = Clock::Duration(static_cast<Clock::Duration::rep>(std::lround(1000.0 / settings.fps)));
+  Clock::Duration recorded{0};  // recording time, pauses left out
+  Clock::Duration nextFrame{0};
+  Clock::Duration lastTick = ClockNow();
+  bool wasPaused = false;
+
+  lock.lock();
+  for (;;) {
+    const Clock::Duration now = ClockNow();
+    const bool paused = m_paused;
+    const bool stop = m_stopRequested;
+    lock.unlock();
+
+    if (!wasPaused) recorded += now - lastTick;
+    lastTick = now;
+    if (paused != wasPaused) writer.WriteMarker(paused ? "PAUS" : "RESU", Ms(recorded));
+    wasPaused = paused;
+    if (withSound) {
+      sound.SetMuted(paused);
+      writer.WriteSound(Ms(recorded), sound.Take());
+    }
+    if (!paused)
+      while (nextFrame <= recorded && !stop) {
+        writer.WriteFrame(Ms(nextFrame), ScreenText());
+        nextFrame += interval;
+      }
+
+    lock.lock();
+    if (m_stopRequested) break;
+    if (m_paused != paused) continue;
+    const Clock::Duration deadline = ClockNow() + (paused ? Clock::Duration(1000) : nextFrame - recorded);
+    if (const auto wait = CurrentClock().RealTimeUntil(deadline))
+      m_changed.wait_for(lock, *wait);
+    else
+      m_changed.wait(lock);
+  }
+  lock.unlock();
+
+  if (withSound) {
+    if (!wasPaused) writer.WriteSound(Ms(recorded), sound.Take());
+    sound.Stop();
+  }
+  const bool finished = writer.Finish(Ms(recorded));
+  Report(finished ? 1 : 2, (finished ? "recording stopped: " : "recording could not be completed: ") +
+                               std::to_string(writer.Frames()) + " frames, " + std::to_string(Ms(recorded)) + " ms");
+
+  lock.lock();
+  m_running = false;
+  m_prepared = false;
+  m_paused = false;
+  m_stopRequested = false;
+  lock.unlock();
+  m_changed.notify_all();
+  return finished;
+}
+
+bool SimulatedRecorder::Stop() {
+  std::unique_lock lock(m_mutex);
+  if (m_running) {
+    m_stopRequested = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_running; });
+    return true;
+  }
+  if (!m_prepared) return false;
+  // Stopped before the record call came: the movie is complete, and empty.
+  const Settings settings = m_settings;
+  m_prepared = false;
+  m_paused = false;
+  ++m_stoppedEarly;
+  lock.unlock();
+  FbrWriter writer;
+  std::string why;
+  const bool ok = writer.Open(settings.outputFile, SettingsText(settings), &why) && writer.Finish(0);
+  if (!ok) Report(2, why);
+  return ok;
+}
+
+}  // namespace platform

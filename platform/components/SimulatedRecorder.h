@@ -1,0 +1,73 @@
+#pragma once
+// The simulated screen recorder: records the headless desktop's screen at the set frame rate and
+// the sound of the chosen wave-in device into a .fbr movie (recording/FBR-FORMAT.md), written as it
+// records, so the file grows with time and stops growing while paused.
+//
+// Setting the frame rate (47) prepares a recording with the settings made so far: from then on a
+// recording is in progress (9), can be paused (17) and stopped (7). The record call (6) runs it and
+// returns when it is stopped; a stop that comes before the record call completes the (empty)
+// movie itself, and the late record call then returns at once. After stop returns the movie file is
+// complete. The sound-source members answer from the audio port's devices and mixers, in both the
+// older per-device form (84…91, 101, 107) and the per-endpoint form (96, 97, 102, 108), where
+// endpoint i is wave-in device i. Time is the process clock's, so tests drive recordings in mock
+// time. With its reporting property (58) set it reports to the recorder log component.
+//
+// Threading: any thread; the record call blocks its thread while others pause and stop.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/components/DispatchObject.h"
+
+namespace platform {
+
+class SimulatedRecorder : public DispatchObject {
+public:
+  static constexpr const char* kClassId = "{A3CD4BF9-EC17-47A4-833C-50A324D6FF35}";
+
+  SimulatedRecorder();
+  ~SimulatedRecorder() override;
+
+  HRESULT Invoke(DISPID id, DispatchKind kind, std::vector<Variant>& args, Variant& result) override;
+
+private:
+  struct Settings {
+    std::string outputFile;
+    std::int32_t recordMode{1};
+    std::int32_t compatibilityMode{1};
+    bool option24{false};
+    bool option83{false};
+    bool recordSound{true};
+    bool compressSound{true};
+    std::int32_t soundFormat{64};
+    float fps{10.0f};
+    std::int32_t currentDevice{0};
+    std::int32_t currentSource{-1};
+    std::int32_t vistaSource{0};
+    bool recordPCSounds{false};
+    std::int32_t captureDevice{0};  // the device last chosen through 88, 101 or 108
+  };
+
+  HRESULT Get(DISPID id, Variant& result);
+  HRESULT Put(DISPID id, const Variant& value);
+  HRESULT Method(DISPID id, std::vector<Variant>& args, Variant& result);
+  bool Record();
+  bool Stop();
+  void Report(int kind, const std::string& text) const;
+  std::string SettingsText(const Settings& settings) const;
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  Settings m_settings;
+  bool m_logEnabled{false};
+  bool m_prepared{false};       // a recording is prepared and not yet stopped
+  bool m_running{false};        // the record call is running it
+  bool m_paused{false};
+  bool m_stopRequested{false};
+  int m_stoppedEarly{0};        // record calls still to come for recordings stopped before them
+  std::uint64_t m_clockListener{0};
+};
+
+}  // namespace platform
