@@ -73,7 +73,15 @@ bool COrvellApp::InitInstance() {
   // registry key name of the framework is fixed ("Brindle") by the registry's own layout.
   EstablishInstallationId();
 
-  // The version check and the mixer diagnostics dump come here, before the main dialog.
+  if (m_config.DoVersionCheck && !CheckSRVersion()) {
+    SetAppName(Printf("Vorevu Vuvuradi - Version %s", ProgramVersionForDisplay().c_str()));
+    MessageBoxExcl(
+        "You are not running the latest version of Vorevu Vuvuradi.\n\nPlease go to the Your Account page and "
+        "click \"Launch Vorevu Vuvuradi\".");
+    return false;
+  }
+
+  // The mixer diagnostics dump comes here, before the main dialog.
   COrvellDlg dialog;
   SetMainWindow(&dialog);
   dialog.DoModal();
@@ -121,23 +129,6 @@ void COrvellApp::GetVersionInfo() {
                static_cast<int>(version->major), static_cast<int>(version->minor), static_cast<int>(version->build),
                static_cast<int>(version->suiteMask), version->servicePack.c_str()));
   m_osVersion = Printf("%u.%u.%u %s", version->major, version->minor, version->build, version->servicePack.c_str());
-}
-
-bool COrvellApp::CollectSystemInfo(std::string& text) {
-  const platform::MemoryStatus memory = platform::QueryMemoryStatus();
-  const auto kb = [](std::uint64_t bytes) { return static_cast<long>(bytes / 1024); };
-  text += Printf("The MemoryStatus structure is %ld bytes long.", static_cast<long>(memory.length));
-  text += Printf(" It should be %d.\n", 32);
-  text += Printf("%ld percent of memory is in use.\n", static_cast<long>(memory.memoryLoad));
-  text += Printf("There are %*ld total %sbytes of physical memory.\n", 7, kb(memory.totalPhys), "K");
-  text += Printf("There are %*ld free %sbytes of physical memory.\n", 7, kb(memory.availPhys), "K");
-  text += Printf("There are %*ld total %sbytes of paging file.\n", 7, kb(memory.totalPageFile), "K");
-  text += Printf("There are %*ld free %sbytes of paging file.\n", 7, kb(memory.availPageFile), "K");
-  text += Printf("There are %*ld total %sbytes of virtual memory.\n", 7, kb(memory.totalVirtual), "K");
-  text += Printf("There are %*ld free %sbytes of virtual memory.\n", 7, kb(memory.availVirtual), "K");
-  m_totalPhys = memory.totalPhys;
-  m_availPhys = memory.availPhys;
-  return CheckAvailableMemory(memory.availPhys);
 }
 
 bool COrvellApp::CheckAvailableMemory(std::uint64_t availPhys) {
