@@ -7,8 +7,6 @@
 
 using namespace platform;
 
-CMixerDump::~CMixerDump() { CloseMixer(); }
-
 CMixerDump& TheMixerDump() {
   static CMixerDump dump;
   return dump;

@@ -13,7 +13,6 @@
 class CMixerDump {
 public:
   CMixerDump() = default;
-  ~CMixerDump();
   CMixerDump(const CMixerDump&) = delete;
   CMixerDump& operator=(const CMixerDump&) = delete;
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/audio/SoundHardware.h"
+
 namespace platform {
 namespace {
 
@@ -17,6 +19,26 @@ const char* const kBuiltIn = R"json({
   "memory": {},
   "random": { "fails": false },
   "hosts": {},
+  "sound": {
+    "mixers": [ {
+      "name": "Sound Card Mixer",
+      "destinations": [
+        { "name": "Master Volume", "type": "Speakers",
+          "controls": [ { "type": "VOLUME", "name": "Master Volume", "value": 45000 },
+                        { "type": "MUTE", "name": "Master Mute" } ],
+          "sources": [ { "name": "Wave", "type": "WaveOut", "channels": 2,
+                         "controls": [ { "type": "VOLUME", "name": "Wave Volume", "value": 45000 },
+                                       { "type": "MUTE", "name": "Wave Mute" } ] } ] },
+        { "name": "Recording Control", "type": "WaveIn",
+          "controls": [ { "type": "MUX", "name": "Recording Source", "value": [0, 1] } ],
+          "sources": [
+            { "name": "Microphone", "type": "Microphone", "signal": { "kind": "counting", "level": 24000 },
+              "controls": [ { "type": "VOLUME", "name": "Microphone Volume", "value": 20000 },
+                            { "type": "ONOFF", "name": "Microphone Boost" } ] },
+            { "name": "Line In", "type": "Line", "channels": 2,
+              "controls": [ { "type": "VOLUME", "name": "Line In Volume", "value": 30000 } ] } ] } ] } ],
+    "waveIn": [ { "name": "Sound Card Wave In", "mixer": 0 } ]
+  },
   "screen": { "width": 1920, "height": 1080, "dpi": 96, "colorDepth": 32, "monitors": 1 },
   "fileVersions": {
     "C:\\Program Files\\Browser\\browser.exe": "120.0.6099.71",
@@ -85,6 +107,7 @@ const std::map<std::string, SectionCheck>& Sections() {
            if (!value.is_number_integer()) Fail(origin, "screen." + key, "expected a whole number at");
        }},
       {"fileVersions", [](const json& s, const std::string& origin) { CheckStringMap(s, "fileVersions", origin); }},
+      {"sound", [](const json& s, const std::string& origin) { SoundHardware::FromJson(s, origin); }},
       {"classesRoot",
        [](const json& s, const std::string& origin) {
          if (!s.is_object()) Fail(origin, "classesRoot", "expected an object at");
