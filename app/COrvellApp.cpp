@@ -9,11 +9,13 @@
 #include "logging/CFileLogAppender.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/framework/MessageBoxWindow.h"
 #include "platform/system/MemoryStatus.h"
 #include "platform/system/OsVersion.h"
 #include "platform/system/Random.h"
 #include "platform/system/Registry.h"
+#include "sound/CMixerDump.h"
 #include "ui/COrvellDlg.h"
 
 namespace {
@@ -81,7 +83,11 @@ bool COrvellApp::InitInstance() {
     return false;
   }
 
-  // The mixer diagnostics dump comes here, before the main dialog.
+  // Without a mixer device there is no microphone to record: the program ends silently.
+  if (platform::Audio().MixerGetNumDevs() == 0) return false;
+  DumpMixers();
+  TheMixerDump().CloseMixer();
+
   COrvellDlg dialog;
   SetMainWindow(&dialog);
   dialog.DoModal();
