@@ -1,0 +1,39 @@
+#pragma once
+// Runs the orvell program as a tester would: in a run folder of its own with a fresh home
+// directory, an optional Orvell.cfg, machine profile and tester script. The run's outputs (exit
+// status, console, standard error, the log file's lines) are kept for the test to read.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class OrvellRun {
+public:
+  OrvellRun();
+  ~OrvellRun();
+  OrvellRun(const OrvellRun&) = delete;
+  OrvellRun& operator=(const OrvellRun&) = delete;
+
+  void SetConfig(const std::string& text);
+  void SetMachine(const std::string& json);
+  // Runs orvell with SCRIPT as its tester script; returns the exit status.
+  int Run(const std::string& script, const std::vector<std::string>& extraArgs = {});
+
+  const std::filesystem::path& home() const { return m_home; }
+  std::filesystem::path LogFile() const { return m_home / "Documents" / "Brindle" / "brindle.log"; }
+  std::filesystem::path RegistryFile() const { return m_home / ".config" / "orvell" / "registry.json"; }
+  // The log file's lines with the date, time and level cut off: "info   | message" becomes
+  // "message"; lines that continue a message are kept whole.
+  std::vector<std::string> LogMessages() const;
+  std::vector<std::string> LogLines() const;
+  const std::string& console() const { return m_stdout; }
+  const std::string& errors() const { return m_stderr; }
+
+private:
+  std::filesystem::path m_dir;
+  std::filesystem::path m_home;
+  std::filesystem::path m_work;
+  bool m_hasMachine{false};
+  std::string m_stdout;
+  std::string m_stderr;
+};

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <regex>
+
+#include "OrvellRun.h"
+#include "platform/system/Registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kCloseScript[] = "wait-for text Vorevu Vuvuradi\nclose\n";
+const char kIdPattern[] = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
+
+std::string InstallationId(const OrvellRun& run) {
+  const std::regex line(std::string("^COrvellApp::InitInstance: Installation id: (") + kIdPattern + ")$");
+  for (const auto& message : run.LogMessages()) {
+    std::smatch m;
+    if (std::regex_match(message, m, line)) return m[1];
+  }
+  return {};
+}
+
+// Expects MESSAGES to match PATTERNS line for line.
+void ExpectLines(const std::vector<std::string>& messages, const std::vector<std::string>& patterns) {
+  for (size_t i = 0; i < std::max(messages.size(), patterns.size()); ++i) {
+    ASSERT_LT(i, messages.size()) << "log ends before: " << patterns[i];
+    ASSERT_LT(i, patterns.size()) << "unexpected log line: " << messages[i];
+    EXPECT_TRUE(std::regex_match(messages[i], std::regex(patterns[i]))) << "line " << i << ": " << messages[i]
+                                                                        << "\n  expected: " << patterns[i];
+  }
+}
+
+TEST(Startup, FreshStartLogsEveryStepInOrder) {
+  OrvellRun run;
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+
+  const auto lines = run.LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{8}-\d{6}\|warning\| COrvellApp::COrvellApp)"))) << lines[0];
+
+  std::vector<std::string> expected{
+      "COrvellApp::COrvellApp",
+      "",  // the banner begins with two line feeds...
+      "",
+      "-- START ORVELL --",
+      "",  // ...and ends with one
+      "COrvellApp::InitInstance",
+      "GetVersionInfo: dwMajorVersion=10 dwMinorVersion=0 dwBuildNumber=19045 wSuiteMask=256 szCSDVersion=",
+      "COrvellApp::InitInstance: Program Version: 1,8,0,206",
+      "COrvellApp::InitInstance: The MemoryStatus structure is 32 bytes long\\. It should be 32\\.",
+      "\\d+ percent of memory is in use\\.",
+      "There are +\\d+ total Kbytes of physical memory\\.",
+      "There are +\\d+ free Kbytes of physical memory\\.",
+      "There are +\\d+ total Kbytes of paging file\\.",
+      "There are +\\d+ free Kbytes of paging file\\.",
+      "There are +\\d+ total Kbytes of virtual memory\\.",
+      "There are +\\d+ free Kbytes of virtual memory\\.",
+      "",
+      "log: connectionTestUrl: http://www\\.brindle\\.example/ConnectionTest\\.htm",
+  };
+  for (int i = 0; i < 46; ++i) expected.push_back("log: .*");
+  expected.push_back("log: retrydelaydiaglog: 5");
+  expected.push_back(std::string("COrvellApp::InitInstance: Installation id: ") + kIdPattern);
+  expected.push_back("COrvellDlg::OnInitDialog");
+  ExpectLines(run.LogMessages(), expected);
+
+  // The console gets the same messages in its own layout.
+  EXPECT_TRUE(std::regex_search(run.console(), std::regex(R"(\d{8}-\d{6} \| Orvell \| warning \| COrvellApp::COrvellApp)")))
+      << run.console();
+}
+
+// Points the registry API at the run's home for the life of a scope.
+struct RunRegistry {
+  std::optional<std::string> saved;
+  explicit RunRegistry(const OrvellRun& run) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved = old;
+    setenv("XDG_CONFIG_HOME", (run.home() / ".config").c_str(), 1);
+  }
+  ~RunRegistry() {
+    if (saved)
+      setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+  static std::optional<platform::RegistryKey> Key() {
+    return platform::RegistryKey::Open(platform::Hive::CurrentUser, "Software\\Brindle\\Vorevu Vuvuradi", true);
+  }
+};
+
+TEST(Startup, InstallationIdIsKeptAndReplacedWhenUnusable) {
+  OrvellRun run;
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  const std::string first = InstallationId(run);
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  EXPECT_EQ(InstallationId(run), first);
+
+  struct Damage {
+    const char* name;
+    std::function<void(const platform::RegistryKey&)> apply;
+  } damages[] = {
+      {"missing", [](const platform::RegistryKey& key) { key.Delete("InstallationID"); }},
+      {"another type",
+       [](const platform::RegistryKey& key) { key.Set("InstallationID", platform::RegistryValue::FromDWord(5)); }},
+      {"not zero-terminated",
+       [](const platform::RegistryKey& key) {
+         key.Set("InstallationID", {platform::RegistryType::String, {std::byte{'A'}, std::byte{'B'}}});
+       }},
+  };
+  std::string previous = first;
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    {
+      RunRegistry registry(run);
+      const auto key = RunRegistry::Key();
+      ASSERT_TRUE(key);
+      damage.apply(*key);
+    }
+    ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+    const std::string replaced = InstallationId(run);
+    EXPECT_FALSE(replaced.empty());
+    EXPECT_NE(replaced, previous);
+    RunRegistry registry(run);
+    EXPECT_EQ(RunRegistry::Key()->Query("InstallationID")->AsString(), replaced);
+    EXPECT_EQ(RunRegistry::Key()->Query("InstallationID")->type, platform::RegistryType::String);
+    previous = replaced;
+  }
+  // An expandable string is as good as a plain one.
+  {
+    RunRegistry registry(run);
+    RunRegistry::Key()->Set("InstallationID",
+                            platform::RegistryValue::FromString(previous, platform::RegistryType::ExpandString));
+  }
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  EXPECT_EQ(InstallationId(run), previous);
+}
+
+TEST(Startup, CorruptRegistryIsSetAsideAndStartUpGoesOn) {
+  OrvellRun run;
+  fs::create_directories(run.RegistryFile().parent_path());
+  std::ofstream(run.RegistryFile()) << "not a registry";
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  EXPECT_FALSE(InstallationId(run).empty());
+  bool keptAside = false;
+  for (const auto& entry : fs::directory_iterator(run.RegistryFile().parent_path()))
+    keptAside = keptAside || entry.path().filename().string().starts_with("registry.json.corrupt-");
+  EXPECT_TRUE(keptAside);
+  EXPECT_NE(run.errors().find("registry.json.corrupt-"), std::string::npos) << run.errors();
+}
+
+TEST(Startup, MemoryCheckBoundary) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  for (const std::uint64_t avail : {30 * kMiB, 30 * kMiB - 1}) {
+    SCOPED_TRACE(avail);
+    OrvellRun run;
+    run.SetMachine(R"({"memory": {"availPhys": )" + std::to_string(avail) + R"(, "totalPhys": 1073741824}})");
+    const bool enough = avail >= 30 * kMiB;
+    ASSERT_EQ(run.Run(enough ? kCloseScript : "wait-for text At least 30 MB\nanswer ok\n"), 0) << run.errors();
+    const auto messages = run.LogMessages();
+    const bool shown = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+      return m.starts_with("COrvellApp::MessageBoxExcl: Your system doesn't have enough available memory (RAM). "
+                           "At least 30 MB of available physical memory is needed to run this screen recorder.");
+    });
+    const bool configLogged = std::any_of(messages.begin(), messages.end(),
+                                          [](const std::string& m) { return m.starts_with("log: "); });
+    EXPECT_EQ(shown, !enough);
+    EXPECT_EQ(configLogged, enough);  // a failed check ends start-up before the configuration is logged
+    EXPECT_EQ(messages.back() == "COrvellDlg::OnInitDialog", enough);
+  }
+}
+
+TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {
+  {
+    OrvellRun run;
+    run.SetMachine(R"({"os": {"major": 6}, "speakers": 2})");
+    EXPECT_EQ(run.Run(kCloseScript), 2);
+    EXPECT_NE(run.errors().find("machine.json"), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("speakers"), std::string::npos) << run.errors();
+  }
+  {
+    // The data folder cannot be made: the log still reaches standard output.
+    OrvellRun run;
+    fs::create_directories(run.home() / "Documents");
+    std::ofstream(run.home() / "Documents" / "Brindle") << "a file where the folder should be";
+    ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+    EXPECT_NE(run.console().find("COrvellDlg::OnInitDialog"), std::string::npos);
+  }
+  {
+    // A tester line that cannot be carried out ends the program, naming the line.
+    OrvellRun run;
+    EXPECT_EQ(run.Run("wait-for text Nothing like this\n", {"--tester-timeout", "1"}), 3);
+    EXPECT_NE(run.errors().find("line 1"), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("wait-for text Nothing like this"), std::string::npos) << run.errors();
+  }
+}
+
+}  // namespace
