@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/components/DispatchObject.h"
 #include "platform/framework/WinTypes.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/framework/Window.h"
 #include "ui/CBLBitmap.h"
 #include "ui/CCountdownTimer.h"
@@ -40,7 +42,7 @@ public:
   static constexpr int IDC_START_OVER = 112;
   static constexpr int IDC_TIME_DISPLAY = 65535;
   static constexpr int IDC_VIDEO_WINDOW = 125;
-  static constexpr UINT_PTR kTickTimer = 1;
+  static constexpr platform::UINT_PTR kTickTimer = 1;
 
   CRecordingControls();
   ~CRecordingControls() override;
@@ -78,6 +80,7 @@ public:
   CMediaButton& Button(int commandId);
   CTimer_Control& TimeDisplay() { return m_timeDisplay; }
   CCountdownTimer* Countdown() { return m_pCountdown.get(); }
+  const platform::Bitmap& Surface() const { return m_surface; }
 
 protected:
   // The modal question pages of the panel (130, 210, 211, 216, 217); returns the dialog's result.
@@ -88,12 +91,12 @@ protected:
   int OnCreate() override;
   void OnSize(int width, int height) override;
   void OnPaint() override;
-  void OnTimer(UINT_PTR id) override;
+  void OnTimer(platform::UINT_PTR id) override;
   void OnDestroy() override;
-  platform::LRESULT WindowProc(UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+  platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 private:
-  void RecordThreadProc();
+  void RecordThreadProc(std::shared_ptr<platform::DispatchObject> recorder, std::shared_ptr<std::atomic<bool>> done);
   void StartRecordWorker();
   void JoinFinishedWorkers(bool all);
   bool FrameRateValid() const;
@@ -103,7 +106,10 @@ private:
   void NotifyPhone(const char* script);
   void ShowButtons(bool record, bool pause, bool done, bool startOver);
   void LogMovieLengthAndChecksum();
+  void WaitForDiagLogUpload();
   std::string MoviePath() const;
+  platform::Rect ClientRect() const;
+  void PaintBackground();
 
   int m_state{kStopped};
   int m_seconds{-5};
@@ -129,6 +135,10 @@ private:
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<platform::DispatchObject> recorder;  // kept alive while its record call runs
   };
   std::vector<Worker> m_workers;
+
+  platform::Bitmap m_surface;  // what the panel's own painting drew
+
 };

@@ -1,0 +1,3 @@
+#include "recording/CFBLog.h"
+
+void CFBLog::EnableLog(int enable) const { InvokeHelper(2, platform::DispatchKind::Method, {std::int32_t{enable}}); }
