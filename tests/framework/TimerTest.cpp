@@ -106,7 +106,19 @@ TEST_F(DesktopTest, TimersFireInsideAModalLoopWhenAnotherThreadMovesTheClock) {
 TEST_F(DesktopTest, WaitDispatchingSentTimesOutInClockTime) {
   ManualClock clock;
   ScopedClock useClock(clock);
-  std::thread mover([&] { clock.Advance(3000ms); });
+  Window window;
+  ASSERT_TRUE(window.Create("sampler", {}, nullptr, 0));
+  bool served = false;
+  window.MapMessage(114, [&](WPARAM, LPARAM) {
+    served = true;
+    return LRESULT{0};
+  });
+  std::thread mover([&] {
+    window.SendMessage(114);  // returns once the UI thread is inside the wait
+    clock.Advance(3000ms);
+  });
   EXPECT_FALSE(desktop().WaitDispatchingSent([] { return false; }, 2000ms));
   mover.join();
+  EXPECT_TRUE(served);
+  window.DestroyWindow();
 }
