@@ -293,33 +293,50 @@ bool SimulatedRecorder::Record() {
   Clock::Duration nextFrame{0};
   Clock::Duration lastTick = ClockNow();
   bool wasPaused = false;
+  std::size_t soundSamples = 0;
 
   lock.lock();
   for (;;) {
     const Clock::Duration now = ClockNow();
     const bool paused = m_paused;
-    const bool stop = m_stopRequested;
     lock.unlock();
 
-    if (!wasPaused) recorded += now - lastTick;
+    // The time since the last pass counts, and its frames are written, as the state it had then.
+    const bool wasPausedBefore = wasPaused;
+    if (!wasPaused) {
+      recorded += now - lastTick;
+      while (nextFrame <= recorded) {
+        writer.WriteFrame(Ms(nextFrame), ScreenText());
+        nextFrame += interval;
+      }
+    }
     lastTick = now;
     if (paused != wasPaused) writer.WriteMarker(paused ? "PAUS" : "RESU", Ms(recorded));
     wasPaused = paused;
     if (withSound) {
+      // Sound of a pause is dropped, including what the device still hands over on resuming; and
+      // never more sound than recording time.
+      const bool resumed = wasPausedBefore && !paused;
       sound.SetMuted(paused);
-      writer.WriteSound(Ms(recorded), sound.Take());
-    }
-    if (!paused)
-      while (nextFrame <= recorded && !stop) {
-        writer.WriteFrame(Ms(nextFrame), ScreenText());
-        nextFrame += interval;
+      auto samples = sound.Take();
+      const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
+      samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+      if (!paused && !resumed) {
+        writer.WriteSound(Ms(recorded), samples);
+        soundSamples += samples.size();
       }
+    }
 
     lock.lock();
     if (m_stopRequested) break;
     if (m_paused != paused) continue;
-    const Clock::Duration deadline = ClockNow() + (paused ? Clock::Duration(1000) : nextFrame - recorded);
-    if (const auto wait = CurrentClock().RealTimeUntil(deadline))
+    if (paused) {
+      m_changed.wait(lock);  // until resumed or stopped
+      continue;
+    }
+    // The next frame is due at this pass's clock time plus what is missing; measured from the
+    // pass's own reading, so that a clock that moved meanwhile is seen at once.
+    if (const auto wait = CurrentClock().RealTimeUntil(now + (nextFrame - recorded)))
       m_changed.wait_for(lock, *wait);
     else
       m_changed.wait(lock);
@@ -327,7 +344,10 @@ bool SimulatedRecorder::Record() {
   lock.unlock();
 
   if (withSound) {
-    if (!wasPaused) writer.WriteSound(Ms(recorded), sound.Take());
+    auto samples = sound.Take();
+    const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
+    samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+    if (!wasPaused) writer.WriteSound(Ms(recorded), samples);
     sound.Stop();
   }
   const bool finished = writer.Finish(Ms(recorded));
