@@ -45,7 +45,7 @@ public:
   MMRESULT MixerGetDevCaps(std::uint32_t mixerId, MixerCaps& caps) override;
   MMRESULT MixerGetIdOfWaveInDevice(std::uint32_t waveInDevice, std::uint32_t& mixerId) override;
   MMRESULT MixerGetIdOfWaveIn(HWAVEIN handle, std::uint32_t& mixerId) override;
-  MMRESULT MixerOpen(HMIXER& handle, std::uint32_t id, MixerOpenBy by, WindowHandle notifyWindow) override;
+  MMRESULT MixerOpen(HMIXER& handle, std::uint32_t id, MixerOpenBy by, WindowHandle notifyWindow = kNoWindow) override;
   MMRESULT MixerClose(HMIXER handle) override;
   MMRESULT MixerGetId(HMIXER handle, std::uint32_t& mixerId) override;
   MMRESULT MixerGetLineInfo(HMIXER handle, MixerLine& line, LineQuery query) override;

@@ -91,7 +91,7 @@ public:
                      std::uint64_t highest = 0xFFFFFFFFu) const {
     const json* value = Find(obj, key);
     if (value == nullptr) return fallback;
-    if (!value->is_number_unsigned() && !(value->is_number_integer() && value->get<std::int64_t>() >= 0))
+    if (!value->is_number_integer() || (!value->is_number_unsigned() && value->get<std::int64_t>() < 0))
       Fail(path + "." + key, "expected a whole number at");
     const auto number = value->get<std::uint64_t>();
     if (number > highest) Fail(path + "." + key, "value out of range at");
@@ -167,7 +167,7 @@ public:
             if (Find(item, "source") == nullptr) Fail(itemPath + ".source", "missing");
             source = UInt(item, "source", itemPath, 0);
             if (Find(item, "name") != nullptr) name = Text(item, "name", itemPath, "");
-          } else if (item.is_number_unsigned()) {
+          } else if (item.is_number_integer() && item.get<std::int64_t>() >= 0) {
             source = item.get<std::uint32_t>();
           } else {
             Fail(itemPath, "expected a source index at");
@@ -191,7 +191,7 @@ public:
         if (!value->is_array() || value->size() != control.Items())
           Fail(path + ".value", "expected one value per item at");
         for (std::size_t i = 0; i < value->size(); ++i) {
-          if (!(*value)[i].is_number_unsigned() || (*value)[i].get<std::uint64_t>() > 1)
+          if (!(*value)[i].is_number_integer() || (*value)[i].get<std::int64_t>() < 0 || (*value)[i].get<std::int64_t>() > 1)
             Fail(path + ".value", "expected 0 or 1 for each item at");
           control.values[i] = (*value)[i].get<std::uint32_t>();
         }

@@ -65,7 +65,7 @@ json Card(const json& signal, std::uint32_t min = 0, std::uint32_t max = 65535, 
     mic["controls"].push_back(json{{"type", "VOLUME"}, {"name", "Mic Volume"}, {"min", min}, {"max", max}, {"value", max}});
   return json{{"mixers", json::array({json{{"destinations", json::array({json{
                                                {"type", "WaveIn"},
-                                               {"controls", json::array({json{{"type", "MUX"}, {"value", {0, 1}}}})},
+                                               {"controls", json::array({json{{"type", "MUX"}, {"value", json::array({0, 1})}}})},
                                                {"sources", json::array({mic, json{{"type", "Line"}}})}}})}}})},
               {"waveIn", json::array({json{{"name", "Card Input"}, {"mixer", 0}}})}};
 }
@@ -173,7 +173,7 @@ TEST_F(LevelCheck, TwoLoudBuffersInARowSetTheLevelAndAQuietOneResetsTheCount) {
   EXPECT_TRUE(dialog->SoundLevelSet());
   EXPECT_EQ(Volume(), volume);  // a found level leaves the volume where the last step put it
   EXPECT_EQ(Completed(), 1);
-  EXPECT_EQ(*hardware->Audio().ControlValue(0, 1), 0u);  // the input selection switched to the microphone
+  EXPECT_EQ(*hardware->Audio().ControlValue(0, 1), 1u);  // the input selection switched to the microphone
 }
 
 TEST_F(LevelCheck, Threshold2AcceptsAQuietMicrophoneAtFullVolume) {

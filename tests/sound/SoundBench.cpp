@@ -1,5 +1,5 @@
 // How long measuring the level of one capture buffer takes: 250 ms at 44.1 kHz (11025 samples) of
-// the counting voice. Reported as time per buffer and samples per second; nanoseconds per sample
+// a voice-pitched tone with a little ripple, so turning points come both rarely and often. Reported as time per buffer and samples per second; nanoseconds per sample
 // are 1e9 divided by the latter.
 
 #include <benchmark/benchmark.h>
