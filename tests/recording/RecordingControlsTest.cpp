@@ -244,6 +244,7 @@ TEST_F(PanelTest, OlderWindowsChoosesTheSourceCarryingTheMicrophoneLine) {
 TEST_F(PanelTest, RealRecorderMovieGrowsWhileRecordingAndItsChecksumIsLogged) {
   recorder.CreateDispatch(CLSID_FBDorodizu);
   app.m_config.FPS = 5;
+  fs::remove(MoviePath());  // a movie of an earlier test would pass for this one
   CreatePanel();
   panel.Button(109).Click();
   auto size = [&] { return fs::exists(MoviePath()) ? fs::file_size(MoviePath()) : 0u; };
