@@ -21,6 +21,7 @@
 #include "platform/framework/TopLevelWindows.h"
 #include "platform/system/Sleep.h"
 #include "platform/system/SystemMetrics.h"
+#include "ui/CBLWizardDlg.h"
 #include "ui/CBrowserStuff.h"
 #include "ui/CIntroHtmlDialog.h"
 #include "ui/DialogUnits.h"
@@ -259,9 +260,25 @@ std::string COrvellDlg::FetchPage(const std::string& url) {
 
 void COrvellDlg::OnStartWizard() {
   Log(LOG_INFO, "COrvellDlg::OnStartWizard");
-  // Until the setup wizard takes over this step, the tester's identity is the configured one.
-  m_strUserId = GetOrvellApp().m_config.UserID;
-  PostMessage(WM_WIZARD_COMPLETE);
+  constexpr int kMaxWizardRuns = 5;
+  platform::INT_PTR result = 0;
+  for (int run = 1;; ++run) {
+    CBLWizardDlg wizDlg(*this, run == 1);
+    result = wizDlg.DoModal();
+    LogAs("COrvellDlg::OnStartWizard", Printf("wizDlg.DoModal result: %i", static_cast<int>(result)));
+    if (result == platform::IDOK) {
+      m_strUserId = wizDlg.m_strUsername;
+      break;
+    }
+    // A run ended by the program's own end (a quit already under way) asks nothing.
+    if (result != CBLWizardDlg::kCancelled || platform::Desktop::Instance().QuitRequested()) break;
+    if (!GetOrvellApp().Ask("Would you like to check your microphone again?")) break;
+    if (run == kMaxWizardRuns) {
+      PostMessage(platform::WM_QUIT);
+      return;
+    }
+  }
+  PostMessage(result == platform::IDOK ? WM_WIZARD_COMPLETE : platform::WM_QUIT);
 }
 
 void COrvellDlg::OnWizardComplete() {
