@@ -27,6 +27,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/JobDocument.h"
 #include "ui/StatusText.h"
+#include "ui/UploadState.h"
 #include "ui/WindowMessages.h"
 
 std::atomic<COrvellDlg*> g_pMainDlg{nullptr};
@@ -108,6 +109,7 @@ COrvellDlg::COrvellDlg(platform::Window* parent) : platform::Dialog(MainTemplate
   m_bOnline = false;
   m_pStatusFont.reset();
   m_hBrowserWnd = platform::kNoWindow;
+  UploadState::Instance().Reset();
 
   MapMessage(WM_START_WIZARD, [this](platform::WPARAM, platform::LPARAM) { OnStartWizard(); return platform::LRESULT{0}; });
   MapMessage(WM_WIZARD_COMPLETE, [this](platform::WPARAM, platform::LPARAM) { OnWizardComplete(); return platform::LRESULT{0}; });
@@ -122,6 +124,7 @@ COrvellDlg::COrvellDlg(platform::Window* parent) : platform::Dialog(MainTemplate
 }
 
 COrvellDlg::~COrvellDlg() {
+  UploadState::Instance().SetProgressTarget(nullptr);
   FinishBrowserWorkers(true);
   COrvellDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);
@@ -459,8 +462,7 @@ void COrvellDlg::OnBnClickedButtonexit() {
 
 void COrvellDlg::OnDestroy() {
   Log(LOG_INFO, "COrvellDlg::OnDestroy");
-  // The last diagnostic-log upload and the wait for it belong to the upload workflow.
-  if (GetOrvellApp().m_config.UploadDiagLogs) UploadDiagLog();
+  EndUploads();
   FinishBrowserWorkers(true);
   if (m_pIntro && m_pIntro->IsCreated()) m_pIntro->DestroyWindow();
   platform::Dialog::OnDestroy();
@@ -472,14 +474,3 @@ void COrvellDlg::OnDestroy() {
   COrvellDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);
 }
-
-// The upload workflow plugs in here; until it does, a finished movie stays on disk and these
-// messages are only logged.
-void COrvellDlg::Upload() {}
-void COrvellDlg::UploadLog() {}
-void COrvellDlg::UploadDiagLog() {}
-void COrvellDlg::OnUploadStart() { Log(LOG_INFO, "COrvellDlg::OnUploadStart"); }
-void COrvellDlg::OnUploadComplete() { Log(LOG_INFO, "COrvellDlg::OnUploadComplete"); }
-void COrvellDlg::OnUploadError() { Log(LOG_INFO, "COrvellDlg::OnUploadError"); }
-void COrvellDlg::OnUploadLogComplete() { Log(LOG_INFO, "COrvellDlg::OnUploadLogComplete"); }
-void COrvellDlg::OnUploadLogError() { Log(LOG_INFO, "COrvellDlg::OnUploadLogError"); }

@@ -22,7 +22,9 @@
 #include "recording/CFBPlayer.h"
 #include "recording/CRecordingControls.h"
 
+class CHttpUploader;
 class CIntroHtmlDialog;
+struct UploadJob;
 
 namespace platform {
 class Button;
@@ -72,6 +74,12 @@ public:
   virtual void Upload();
   virtual void UploadLog();
   virtual void UploadDiagLog();
+  // The upload workers and the progress handler of their transfers.
+  static void UploadProc(const UploadJob& job, std::stop_token stop);
+  static void UploadLogProc(const UploadJob& job, std::stop_token stop);
+  static void UploadDiagLogProc(const UploadJob& job, std::stop_token stop);
+  static void DeleteDiagLog(CHttpUploader& uploader, const UploadJob& job);
+  static void ProgressFunc(float percent, int trial);
 
   // Fields read and written by the other parts of the program.
   std::string m_strUploadText;
@@ -134,6 +142,10 @@ protected:
   virtual void OnUploadLogComplete();
   virtual void OnUploadLogError();
   void OnBnClickedButtonexit();
+  // The close box asks first while an upload runs.
+  void OnClose() override;
+  // The dialog goes: the last diagnostic upload, then the upload workers are asked to end.
+  void EndUploads();
 
   // An HTTP GET through the request controller, as every service request of the dialog makes it.
   virtual std::string FetchPage(const std::string& url);
@@ -144,6 +156,9 @@ private:
   void PlaceExitButton();
   void LaunchBrowserProc(BrowserRequest request, std::stop_token stop);
   void FinishBrowserWorkers(bool all);
+  UploadJob MakeUploadJob() const;
+  bool StartUploadWorker(int worker, void (*proc)(const UploadJob&, std::stop_token), const char* failureText);
+  void NotifyService(const char* self, const std::string& pageUrl);
 
   std::atomic<platform::WindowHandle> m_hBrowserWnd{platform::kNoWindow};
   struct BrowserWorker {
