@@ -5,9 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/COrvellApp.h"
 #include "logging/Log.h"
-#include "platform/framework/Application.h"
 #include "platform/framework/TopLevelWindows.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
@@ -19,11 +17,6 @@ constexpr std::size_t kRegistryValueLimit = 1024;
 constexpr int kWaitStepMs = 100;
 
 void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
-
-int MaxSleepTime() {
-  if (platform::Application::Current() == nullptr) return 15000;
-  return GetOrvellApp().m_config.MaxSleepTime;
-}
 
 std::string HandleText(platform::WindowHandle handle) {
   char text[32];
@@ -53,7 +46,7 @@ std::string BuildBrowserCommandLine(std::string command, const std::string& url)
 }
 
 platform::WindowHandle ExecuteExternalFile(const std::string& commandLine, const std::string& args,
-                                           std::stop_token stop) {
+                                           int maxSleepTime, std::stop_token stop) {
   LogAs("ExecuteExternalFile", commandLine + " args: " + args);
   if (commandLine.size() >= CBrowserStuff::kCommandLineBuffer) {
     LogAs("ExecuteExternalFile", "Error: command line too long (" + std::to_string(commandLine.size()) +
@@ -65,8 +58,7 @@ platform::WindowHandle ExecuteExternalFile(const std::string& commandLine, const
   const auto process = platform::CreateProcess(commandLine);
 
   platform::WindowHandle found = platform::kNoWindow;
-  const int limit = MaxSleepTime();
-  for (int waited = 0; found == platform::kNoWindow && waited < limit && !stop.stop_requested(); waited += kWaitStepMs) {
+  for (int waited = 0; found == platform::kNoWindow && waited < maxSleepTime && !stop.stop_requested(); waited += kWaitStepMs) {
     platform::SleepFor(std::chrono::milliseconds(kWaitStepMs));
     if (!process) continue;
     // Every window is looked at; when several match, the last one wins.
@@ -80,9 +72,9 @@ platform::WindowHandle ExecuteExternalFile(const std::string& commandLine, const
 }
 
 CBrowserStuff::CBrowserStuff(const std::string& url, bool placeWindow, int left, int top, int right, int bottom,
-                             std::stop_token stop) {
+                             int maxSleepTime, std::stop_token stop) {
   const std::string commandLine = BuildBrowserCommandLine(ReadBrowserCommand(), url);
-  m_hBrowserWnd = ExecuteExternalFile(commandLine, url, stop);
+  m_hBrowserWnd = ExecuteExternalFile(commandLine, url, maxSleepTime, stop);
   if (placeWindow && m_hBrowserWnd != platform::kNoWindow) {
     platform::SetWindowPos(m_hBrowserWnd, left, top, right - left, bottom - top, true);
     platform::ShowWindow(m_hBrowserWnd, platform::SW_SHOWMAXIMIZED);

@@ -70,6 +70,14 @@ void CHtmlDialogBase::ReadPage() {
   m_errorMessage = GetElementText("ErrorMessage");
 }
 
+// The page shows what was read from the one before (the tester's choice and message carry over
+// from page 130 to 218).
+void CHtmlDialogBase::OnDocumentComplete(const std::string& /*url*/) {
+  if (HasElement("TextInput")) SetElementValue("TextInput", m_text);
+  if (m_yesNo == 0) ChooseElement("RadioNo");
+  if (m_yesNo == 1) ChooseElement("RadioYes");
+}
+
 void CHtmlDialogBase::OnButtonOK() {
   Log(LOG_INFO, "CHtmlDialogBase::OnButtonOK");
   ReadPage();

@@ -31,6 +31,7 @@ protected:
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  void OnDocumentComplete(const std::string& url) override;
   // Tells the service why the recording is short: a technical problem (PROBLEM) or the tester's
   // explanation, with TEXT.
   virtual void ReportMovieTooShort(bool problem, const std::string& text);

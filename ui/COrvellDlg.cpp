@@ -383,6 +383,7 @@ void COrvellDlg::LaunchBrowser(const std::string& url) {
   m_browserRequest.right = area.right;
   m_browserRequest.bottom = area.bottom;
   m_browserRequest.placeWindow = true;
+  m_browserRequest.maxSleepTime = GetOrvellApp().m_config.MaxSleepTime;
 
   FinishBrowserWorkers(false);
   try {
@@ -402,7 +403,7 @@ void COrvellDlg::LaunchBrowserProc(BrowserRequest request, std::stop_token stop)
   LogAs("COrvellDlg::LaunchBrowserProc", Printf("Rect(ltrb): %i %i %i %i Url: %s", request.left, request.top,
                                                 request.right, request.bottom, request.url));
   CBrowserStuff browser(request.url, request.placeWindow, request.left, request.top, request.right, request.bottom,
-                        stop);
+                        request.maxSleepTime, stop);
   m_hBrowserWnd = browser.m_hBrowserWnd;
 }
 

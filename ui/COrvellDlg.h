@@ -91,6 +91,7 @@ public:
     int right{0};
     int bottom{0};
     bool placeWindow{true};
+    int maxSleepTime{15000};
   } m_browserRequest;
   int m_hIcon{0};
   CRecordingControls m_recordingControls;
