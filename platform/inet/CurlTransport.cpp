@@ -6,7 +6,9 @@
 namespace platform::inet {
 
 CurlTransport::CurlTransport() {
-  for (const auto& entry : HostMap::FromMachine().ConnectToEntries()) {
+  // The map is kept for the loop: the entries belong to it.
+  const HostMap hosts = HostMap::FromMachine();
+  for (const auto& entry : hosts.ConnectToEntries()) {
     if (curl_slist* grown = curl_slist_append(m_connectTo, entry.c_str())) m_connectTo = grown;
   }
 }
