@@ -63,6 +63,9 @@ public:
   void OnReplaySoundCheck2();
   void OnTestComplete();
 
+  // Keys on the page: Ctrl+S and Ctrl+T skip, Ctrl+R finishes without the service's job.
+  bool OnKeys(const std::string& keys) override;
+
   void WizardState_Continue();
   WizardState NextState();
   bool SoundLevelStart();
@@ -83,7 +86,6 @@ protected:
   void OnClose() override;
   void OnDestroy() override;
   void OnTimer(platform::UINT_PTR id) override;
-  bool OnKeys(const std::string& keys) override;
   void OnNavigateComplete(const std::string& url) override;
   void OnDocumentComplete(const std::string& url) override;
 
