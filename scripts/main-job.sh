@@ -1,27 +1,229 @@
 #!/usr/bin/env bash
-# The main job: sets the machine up if needed, builds, and runs the recorder headless with the
-# built-in machine profile and a tester script, in a run folder of its own (run/ in the checkout,
-# with its own home directory so the tester's documents folder and registry are the run's).
+# The main job: one complete test run of the recorder against the local Brindle service.
+#
+# It sets the machine up and builds the release preset (scripts/setup.sh release), starts
+# brindle-service and the FTP server on free ports of 127.0.0.1, writes a run folder (run/ in the
+# checkout) with Orvell.cfg, the status text files and a machine profile whose "hosts" point the
+# service hosts at the two servers, and runs orvell headless with a tester script: it records for
+# a few seconds, finishes the movie, waits until the movie and the log have been uploaded, and
+# exits. Then it reports what the service received (names, sizes, byte sums checked against the
+# movie's logged checksum), the notifications in the order they came, and where the log is.
+#
+#   scripts/main-job.sh                          everything, from a fresh machine
+#   ORVELL_BUILD=build/debug scripts/main-job.sh  use a build that exists (no set-up, no build)
+#   RUN_DIR=/tmp/run RECORD_SECONDS=8 ...         another run folder, a longer recording
+#
+# Exit status: 0 when the run ended as it should and the files arrived intact, else non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
-scripts/setup.sh release
 
-run="$top/run"
-mkdir -p "$run/home" "$run/work"
-cat > "$run/close-main-window.tester" <<'SCRIPT'
-# Wait for the recorder's bar, then close it by its close box.
+say() { echo "main-job: $*" >&2; }
+
+if [ -n "${ORVELL_BUILD:-}" ]; then
+  build=$(cd "$ORVELL_BUILD" && pwd)
+else
+  say "setting up and building (scripts/setup.sh release)"
+  scripts/setup.sh release
+  build="$top/build/release"
+fi
+for binary in "$build/orvell" "$build/service/brindle-service"; do
+  [ -x "$binary" ] || { say "missing $binary"; exit 2; }
+done
+
+run=${RUN_DIR:-$top/run}
+record_seconds=${RECORD_SECONDS:-4}
+rm -rf "$run"
+mkdir -p "$run/home" "$run/work" "$run/service" "$run/ftp"
+
+service_pid=""
+ftp_pid=""
+stop_servers() {
+  # Only the two servers this script started, by their process ids.
+  for pid in $service_pid $ftp_pid; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in $service_pid $ftp_pid; do
+    wait "$pid" 2>/dev/null || true
+  done
+  service_pid=""
+  ftp_pid=""
+}
+trap stop_servers EXIT
+
+# Starts a server that prints "... listening on ADDRESS:PORT" and echoes the port; gives up after
+# 20 seconds.
+wait_for_port() {
+  local file=$1 name=$2 waited=0
+  while ! grep -q "listening on" "$file" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+    if [ "$waited" -ge 200 ]; then
+      say "$name did not start; its output:"
+      cat "$file" >&2
+      exit 2
+    fi
+  done
+  sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$file" | head -n 1
+}
+
+say "starting brindle-service and the FTP server"
+"$build/service/brindle-service" --root "$run/service" > "$run/service.out" 2> "$run/service.err" &
+service_pid=$!
+/usr/bin/python3 tools/brindle-ftp-server.py --root "$run/ftp" > "$run/ftp.out" 2> "$run/ftp.err" &
+ftp_pid=$!
+http_port=$(wait_for_port "$run/service.out" brindle-service)
+ftp_port=$(wait_for_port "$run/ftp.out" "the FTP server")
+say "brindle-service on 127.0.0.1:$http_port, FTP server on 127.0.0.1:$ftp_port"
+
+# The run folder: configuration, status texts, machine profile, tester script.
+cp data/*.rtf "$run/work/"
+cat > "$run/work/Orvell.cfg" <<CFG
+; The main job's run: the service's default hosts, reached through the machine profile's host map.
+[misc]
+MinMovieTime = 1
+ShowIntroDialog = false
+MaxAudioTestTime = 2
+[audio]
+SampleInterval = 100
+SampleCount = 10
+[uploadsink]
+RetryCount = 2
+RetryDelay = 1
+ProtocolSwitchDelay = 2
+[upload]
+FTPUploadTimeout = 10
+FTPTrialTimeout = 500
+[logging]
+RetryCountDiagLog = 1
+RetryDelayDiagLog = 1
+CFG
+cat > "$run/machine.json" <<JSON
+{
+  "hosts": {
+    "www.brindle.example": "127.0.0.1:$http_port",
+    "videos.brindle.example:80": "127.0.0.1:$http_port",
+    "videos.brindle.example:21": "127.0.0.1:$ftp_port",
+    "info.brindle.example": "127.0.0.1:$http_port",
+    "tvr.brindle.example": "127.0.0.1:$http_port"
+  }
+}
+JSON
+cat > "$run/test-run.tester" <<SCRIPT
+# One test run: record for a few seconds, finish the movie, wait for the uploads, exit.
+# The setup wizard: microphone and level check, audio test, the tester's e-mail address.
+wait-for page 107
+click Continue_BLWizardDlg
+wait-for page 187
+click Continue_BLWizardDlg
+wait-for page 199
+click Continue_BLWizardDlg
+wait-for page 201
+click Continue_BLWizardDlg
+wait-for page 202
+click Continue_BLWizardDlg
+wait-for page 108
+type username tester@brindle.example
+click Continue_BLWizardDlg
+# The job's first step is on the bar: record.
 wait-for text Vorevu Vuvuradi
-close
+click 109
+sleep $((record_seconds + 5))
+click 111
+# "Are you really done recording?"
+click ButtonOK
+wait-for text Your file uploaded successfully!
+click 1064
 SCRIPT
 
-echo "main-job: starting orvell in $run/work" >&2
+say "running orvell in $run/work (recording for ${record_seconds}s after the countdown)"
 status=0
-(cd "$run/work" && HOME="$run/home" XDG_CONFIG_HOME= XDG_DOCUMENTS_DIR= \
-  "$top/build/release/orvell" --tester "$run/close-main-window.tester") > "$run/console.log" || status=$?
+(cd "$run/work" && env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME="$run/home" \
+  "$build/orvell" --tester "$run/test-run.tester" --tester-timeout 120 --machine "$run/machine.json") \
+  > "$run/console.log" 2> >(tee "$run/tester.log" | sed -u 's/^/  orvell: /' >&2) || status=$?
+stop_servers
+say "orvell ended with status $status"
 
 log="$run/home/Documents/Brindle/brindle.log"
-echo "main-job: orvell ended with status $status" >&2
-echo "main-job: console output: $run/console.log" >&2
-echo "main-job: log file: $log"
-exit "$status"
+report=0
+/usr/bin/python3 - "$run" "$log" <<'PY' || report=$?
+import json, os, re, sys
+
+run, log = sys.argv[1], sys.argv[2]
+service = os.path.join(run, "service")
+ok = True
+
+def byte_sum(path):
+    total = 0
+    with open(path, "rb") as f:
+        while block := f.read(1 << 20):
+            total += sum(block)
+    return total & 0xFFFFFFFF
+
+def signed(value):
+    return value - (1 << 32) if value >= 1 << 31 else value
+
+movie_length = movie_sum = None
+log_text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
+if m := re.search(r"file length: (-?\d+)", log_text):
+    movie_length = int(m.group(1))
+if m := re.search(r"file checksum: (-?\d+)", log_text):
+    movie_sum = int(m.group(1))
+
+print("What the service received:")
+received = []
+for folder, how in ((os.path.join(service, "uploadsink"), "upload sink"), (os.path.join(service, "Uploads"), "HTTP PUT"),
+                    (os.path.join(run, "ftp", "RawFiles"), "FTP")):
+    if os.path.isdir(folder):
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            received.append((how, name, os.path.getsize(path), byte_sum(path)))
+if not received:
+    print("  nothing")
+    ok = False
+movies = [r for r in received if r[1].endswith(".fbr")]
+for how, name, size, total in received:
+    check = ""
+    if name.endswith(".fbr"):
+        same = movie_length == size and movie_sum is not None and signed(total) == movie_sum
+        check = "  matches the logged length and checksum" if same else \
+            f"  DOES NOT MATCH the logged length {movie_length} and checksum {movie_sum}"
+        ok = ok and same
+    print(f"  {how:11} {name:16} {size:10} bytes  byte sum {signed(total):12}{check}")
+if not movies:
+    print("  no movie arrived")
+    ok = False
+
+print("Notifications, in order:")
+requests = []
+path = os.path.join(service, "requests.jsonl")
+if os.path.exists(path):
+    requests = [json.loads(line) for line in open(path, encoding="utf-8") if line.strip()]
+pages = ("/ConnectionTest.htm", "/GetTask.aspx", "/JobRecorded.aspx", "/JobUploaded.aspx", "/JobReview.aspx",
+         "/getsrversion.aspx", "/GetNetworkInfo.aspx", "/uploadsink/Logger.aspx")
+sink = {}
+for r in requests:
+    target = r.get("target", "")
+    page = target.split("?")[0]
+    if page.startswith("/cgi-bin/") or page in pages:
+        print(f"  {r.get('time', '')}  {r.get('method', '')} {target}  -> {r.get('status')}")
+    elif page == "/uploadsink/UploadSink.aspx":
+        sink[r.get("status")] = sink.get(r.get("status"), 0) + 1
+if sink:
+    print("Upload sink requests by status: " + ", ".join(f"{k}: {v}" for k, v in sorted(sink.items(), key=str)))
+targets = [r.get("target", "").split("?")[0] for r in requests]
+if "/JobRecorded.aspx" not in targets or "/JobUploaded.aspx" not in targets or \
+        targets.index("/JobRecorded.aspx") > targets.index("/JobUploaded.aspx"):
+    print("  the job-recorded and job-uploaded notifications are missing or out of order")
+    ok = False
+seen = open(os.path.join(run, "tester.log"), encoding="utf-8", errors="replace").read() \
+    if os.path.exists(os.path.join(run, "tester.log")) else ""
+if "Your file uploaded successfully!" not in seen:
+    print("The run did not reach \"Your file uploaded successfully!\"")
+    ok = False
+print(f"Log file: {log}")
+sys.exit(0 if ok else 1)
+PY
+say "console output: $run/console.log; what the tester saw: $run/tester.log"
+if [ "$status" -ne 0 ]; then exit "$status"; fi
+exit "$report"

@@ -448,9 +448,9 @@ void COrvellDlg::OnUploadLogComplete() {
   UploadCaption().ShowWindow(platform::SW_HIDE);
   Percent().ShowWindow(platform::SW_HIDE);
   Progress().ShowWindow(platform::SW_HIDE);
+  ShowMainTextSmall("Your file uploaded successfully!");
   MainText().ShowWindow(platform::SW_SHOW);
   ExitButton().ShowWindow(platform::SW_SHOW);
-  ShowMainTextSmall("Your file uploaded successfully!");
   // The status message fills the space to the left of the upload status, which stays visible.
   const BarLayout layout = ComputeBarLayout(platform::GetSystemMetrics(platform::SM_CXSCREEN));
   MainText().MoveWindow(0, 0, UploadStatus().GetWindowRect().left, layout.clientHeight);
@@ -461,9 +461,9 @@ void COrvellDlg::OnUploadError() {
   Log(LOG_INFO, "COrvellDlg::OnUploadError");
   m_bUploading = false;
   UploadStatus().ShowWindow(platform::SW_HIDE);
+  ShowMainText("There was a problem uploading your movie!");
   MainText().ShowWindow(platform::SW_SHOW);
   ExitButton().ShowWindow(platform::SW_SHOW);
-  ShowMainText("There was a problem uploading your movie!");
   Invalidate();
   UploadingError dialog;
   dialog.DoModal();
@@ -473,9 +473,9 @@ void COrvellDlg::OnUploadLogError() {
   Log(LOG_INFO, "COrvellDlg::OnUploadLogError");
   m_bUploading = false;
   UploadStatus().ShowWindow(platform::SW_HIDE);
+  ShowMainText("There was a problem uploading your log file!");
   MainText().ShowWindow(platform::SW_SHOW);
   ExitButton().ShowWindow(platform::SW_SHOW);
-  ShowMainText("There was a problem uploading your log file!");
   Invalidate();
 }
 
