@@ -20,6 +20,8 @@ public:
   int Run(const std::string& script, const std::vector<std::string>& extraArgs = {});
 
   const std::filesystem::path& home() const { return m_home; }
+  // The run's current directory (Orvell.cfg and the status text files).
+  const std::filesystem::path& work() const { return m_work; }
   std::filesystem::path LogFile() const { return m_home / "Documents" / "Brindle" / "brindle.log"; }
   std::filesystem::path RegistryFile() const { return m_home / ".config" / "orvell" / "registry.json"; }
   // The log file's lines with the date, time and level cut off: "info   | message" becomes
