@@ -12,6 +12,7 @@
 #   scripts/main-job.sh                          everything, from a fresh machine
 #   ORVELL_BUILD=build/debug scripts/main-job.sh  use a build that exists (no set-up, no build)
 #   RUN_DIR=/tmp/run RECORD_SECONDS=8 ...         another run folder, a longer recording
+#   WIZARD_TESTER=FILE ...                       other steps through the setup wizard
 #
 # Exit status: 0 when the run ended as it should and the files arrived intact, else non-zero.
 set -euo pipefail
@@ -109,8 +110,12 @@ cat > "$run/machine.json" <<JSON
   }
 }
 JSON
-cat > "$run/test-run.tester" <<SCRIPT
-# One test run: record for a few seconds, finish the movie, wait for the uploads, exit.
+# The setup wizard's part of the tester script: WIZARD_TESTER names a file with other steps
+# (scripts/main-job-phone.sh: the tester has no microphone and records by telephone).
+if [ -n "${WIZARD_TESTER:-}" ]; then
+  wizard_steps=$(cat "$WIZARD_TESTER")
+else
+  wizard_steps=$(cat <<'STEPS'
 # The setup wizard: microphone and level check, audio test, the tester's e-mail address.
 wait-for page 107
 click Continue_BLWizardDlg
@@ -125,6 +130,12 @@ click Continue_BLWizardDlg
 wait-for page 108
 type username tester@brindle.example
 click Continue_BLWizardDlg
+STEPS
+)
+fi
+cat > "$run/test-run.tester" <<SCRIPT
+# One test run: record for a few seconds, finish the movie, wait for the uploads, exit.
+$wizard_steps
 # The job's first step is on the bar: record.
 wait-for text Vorevu Vuvuradi
 click 109

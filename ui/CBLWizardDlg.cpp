@@ -303,6 +303,7 @@ CBLWizardDlg::WizardState CBLWizardDlg::NextState() {
 // --- The OK action, keys, messages ---
 
 void CBLWizardDlg::OnOK() {
+  LogEntry("CBLWizardDlg::OnOK");
   if (m_state != 8) {
     OnContinueBLWizard();
     return;
@@ -333,6 +334,7 @@ bool CBLWizardDlg::OnKeys(const std::string& keys) {
 
 void CBLWizardDlg::OnTimer(UINT_PTR id) {
   if (id != kAudioTestTimer) return;
+  LogEntry("CBLWizardDlg::OnTimer");
   KillTimer(kAudioTestTimer);
   OnContinueBLWizard();
 }
