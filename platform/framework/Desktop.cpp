@@ -32,7 +32,7 @@ void Desktop::Reset() {
   m_queue.Reset();
   {
     std::lock_guard lock(m_stateMutex);
-    m_activation.clear();
+    std::erase_if(m_activation, [this](WindowHandle handle) { return m_windows.count(handle) == 0; });
     StateChangedLocked();
   }
   m_stateChanged.notify_all();

@@ -49,8 +49,9 @@ public:
   // Makes the calling thread the UI thread.
   void AttachUiThread();
   bool IsUiThread() const;
-  // For tests between cases: forgets queued messages, timers, the quit request and the shut-down
-  // state, and makes the calling thread the UI thread. Windows must all be gone.
+  // A fresh start (the entry point, and tests between cases): forgets queued messages, timers, the
+  // quit request and the shut-down state, and makes the calling thread the UI thread. Windows that
+  // still exist stay on the desktop.
   void Reset();
 
   // Serves the queue while KEEP_RUNNING() holds; false when a quit message ended the loop.
