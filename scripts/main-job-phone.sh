@@ -10,5 +10,5 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export WIZARD_TESTER="$here/main-job-phone.tester"
-export RUN_DIR="${RUN_DIR:-$here/../run-phone}"
+export RUN_DIR="${RUN_DIR:-$here/../run/phone}"
 exec "$here/main-job.sh" "$@"
