@@ -112,6 +112,8 @@ int upload(CURL* handle, const std::string& remotePath, const std::string& local
       }
       curl_easy_setopt(handle, CURLOPT_NOBODY, 0L);
       curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
+      // Taking NOBODY back makes libcurl's request a download again: make it an upload.
+      curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
       std::clearerr(run.file);
       // A remote file longer than the local one is not a part of it: write it again from the start.
       const bool resumable = remoteSize >= 0 && remoteSize <= run.totalSize;
