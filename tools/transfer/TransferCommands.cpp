@@ -1,0 +1,278 @@
+#include "tools/transfer/TransferCommands.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "net/CHttpLogger.h"
+#include "net/CHttpLoggerException.h"
+#include "net/CHttpUploader.h"
+#include "net/CHttpUploaderException.h"
+#include "net/HTTPRequestController.h"
+#include "platform/system/DebugOutput.h"
+#include "platform/system/MachineProfile.h"
+#include "tools/transfer/TransferProgress.h"
+
+namespace {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* help;
+};
+
+const Command kCommands[] = {
+    {"get", "get URL", "Fetches URL with HTTP GET and prints the page text."},
+    {"put", "put URL USER PASSWORD FILE", "Sends FILE with HTTP PUT to URL/NAME (NAME: the file's name)."},
+    {"ftp", "ftp HOST USER PASSWORD FILE [--folder F] [--tries N] [--timeout S] [--retry-delay MS]",
+     "Uploads FILE by FTP to HOST (host or host:port) into folder F (default RawFiles), resuming\n"
+     "after a broken transfer: N trials (default 3), FTP response time-out S seconds (default 30),\n"
+     "MS milliseconds before each later trial (default 10000)."},
+    {"sink-upload", "sink-upload URL FILE [--chunk-size N] [--retries N] [--retry-delay S]",
+     "Uploads FILE to the upload sink at URL in chunks of N bytes (default 131072), retrying each\n"
+     "step N times (default 12) after S seconds (default 15). Exit status: the result code."},
+    {"sink-size", "sink-size URL NAME", "Prints how many bytes of NAME the sink holds. Exit status: the result code."},
+    {"sink-delete", "sink-delete URL NAME SIZE", "Tells the sink to delete NAME, which holds SIZE bytes. Exit status: the result code."},
+    {"log", "log URL TYPE FILE", "Posts FILE's text to the logging page URL with message type TYPE (1001, 2001 or 2002)."},
+};
+
+const Command* Find(const std::string& name) {
+  for (const auto& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::uint32_t Number(const std::string& text, const char* what) {
+  std::size_t used = 0;
+  unsigned long value = 0;
+  try {
+    value = std::stoul(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || text[0] == '-' || value > 0xFFFFFFFFul)
+    throw UsageError(std::string(what) + " must be a whole number, not '" + text + "'");
+  return static_cast<std::uint32_t>(value);
+}
+
+// Positional arguments and --name value options of one command.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+
+  std::optional<std::uint32_t> NumberOption(const std::string& name) const {
+    const auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return Number(it->second, name.c_str());
+  }
+};
+
+Arguments Split(const std::vector<std::string>& args, std::initializer_list<const char*> known, std::size_t count) {
+  Arguments out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) == 0) {
+      bool ok = false;
+      for (const char* k : known) ok = ok || a == std::string("--") + k;
+      if (!ok) throw UsageError("unknown option " + a);
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      out.options[a.substr(2)] = args[++i];
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  if (out.positional.size() != count)
+    throw UsageError("expected " + std::to_string(count) + " arguments, got " + std::to_string(out.positional.size()));
+  return out;
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || !std::filesystem::is_regular_file(path)) throw std::runtime_error("cannot read " + path);
+  return size;
+}
+
+// One controller request in the usual calling order.
+std::string RunController(const std::string& url, std::optional<std::string> user, std::optional<std::string> password,
+                          std::optional<std::string> file, const std::string& folder, ProgressHandler handler,
+                          const FtpUploadSettings* ftp) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  std::string result;
+  {
+    HTTPRequestController hrc;
+    hrc.m_curl = curl_easy_init();
+    if (!folder.empty()) hrc.m_localFolder = folder;
+    if (ftp) hrc.m_ftp = *ftp;
+    hrc.SetURL(url, user, password, file, std::move(handler));
+    result = hrc.Execute();
+    curl_easy_cleanup(hrc.m_curl);
+  }
+  curl_global_cleanup();
+  return result;
+}
+
+int Get(const Arguments& a) {
+  const std::string result = RunController(a.positional[0], {}, {}, {}, {}, {}, nullptr);
+  if (result == "Error: HTTP easy perform failed!") throw std::runtime_error("no page from " + a.positional[0]);
+  std::cout << result << std::flush;
+  return 0;
+}
+
+int Put(const Arguments& a) {
+  const std::filesystem::path file = a.positional[3];
+  const auto size = FileSize(file.string());
+  if (a.positional[1].empty() || a.positional[2].empty()) throw std::runtime_error("user and password must not be empty");
+  TransferProgress progress(size, "attempt");
+  const std::string result =
+      RunController(a.positional[0], a.positional[1], a.positional[2], file.filename().string(),
+                    file.parent_path().empty() ? "." : file.parent_path().string(),
+                    [&](float percent, int trial) { progress.Update(percent / 100.0, trial); }, nullptr);
+  progress.Finish();
+  if (!result.empty()) throw std::runtime_error(result);
+  return 0;
+}
+
+int Ftp(const Arguments& a) {
+  const std::filesystem::path file = a.positional[3];
+  const auto size = FileSize(file.string());
+  FtpUploadSettings settings;
+  if (a.options.count("folder")) settings.folder = a.options.at("folder");
+  if (auto n = a.NumberOption("tries")) settings.tries = *n;
+  if (auto n = a.NumberOption("timeout")) settings.timeout = *n;
+  if (auto n = a.NumberOption("retry-delay")) settings.trialDelay = *n;
+  TransferProgress progress(size, "trial");
+  const std::string result =
+      RunController(a.positional[0], a.positional[1], a.positional[2], file.filename().string(),
+                    file.parent_path().empty() ? "." : file.parent_path().string(),
+                    [&](float percent, int trial) { progress.Update(percent < 0 ? -1.0 : percent / 100.0, trial); },
+                    &settings);
+  progress.Finish();
+  if (!result.empty()) throw std::runtime_error(result);
+  return 0;
+}
+
+int SinkUpload(const Arguments& a) {
+  const auto size = FileSize(a.positional[1]);
+  TransferProgress progress(size, "attempt");
+  CHttpUploader uploader(a.positional[0], a.NumberOption("retries").value_or(12), a.NumberOption("retry-delay").value_or(15),
+                         [&](float fraction, int attempt) { progress.Update(fraction, attempt); },
+                         a.NumberOption("chunk-size").value_or(CHttpUploader::kDefaultChunkSize));
+  const unsigned code = uploader.Upload(a.positional[1], 0);
+  progress.Finish();
+  if (code != 0) std::cerr << "orvell-transfer: sink-upload failed with result " << code << std::endl;
+  return static_cast<int>(code);
+}
+
+int SinkSize(const Arguments& a) {
+  CHttpUploader uploader(a.positional[0], 2, 5, {}, 0);
+  std::uint32_t size = 0;
+  const unsigned code = uploader.QueryRemoteSize(a.positional[1], size);
+  if (code != 0) {
+    std::cerr << "orvell-transfer: sink-size failed with result " << code << std::endl;
+    return static_cast<int>(code);
+  }
+  std::cout << size << std::endl;
+  return 0;
+}
+
+int SinkDelete(const Arguments& a) {
+  const std::uint32_t size = Number(a.positional[2], "SIZE");
+  CHttpUploader uploader(a.positional[0], 2, 5, {}, 0);
+  const unsigned code = uploader.DeleteRemote(a.positional[1], size);
+  if (code != 0) std::cerr << "orvell-transfer: sink-delete failed with result " << code << std::endl;
+  return static_cast<int>(code);
+}
+
+int LogMessage(const Arguments& a) {
+  const int type = static_cast<int>(Number(a.positional[1], "TYPE"));
+  std::ifstream in(a.positional[2], std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + a.positional[2]);
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    CHttpLogger logger(a.positional[0]);
+    logger.Log(type, text.str(), true);
+    std::cout << logger.m_response << std::flush;
+  } catch (const CHttpLoggerException& e) {
+    throw std::runtime_error(e.m_strMessage);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string TransferCommands::Usage() {
+  std::string text =
+      "usage: orvell-transfer [--machine FILE] [--trace] COMMAND ARGUMENTS\n"
+      "       orvell-transfer COMMAND --help\n\n"
+      "  --machine FILE  use the machine profile FILE (its \"hosts\" map applies to every connection)\n"
+      "  --trace         write the transfer trace to standard error\n\ncommands:\n";
+  for (const auto& c : kCommands) text += "  " + std::string(c.synopsis) + "\n";
+  return text;
+}
+
+int TransferCommands::Run(const std::vector<std::string>& arguments) {
+  std::size_t i = 0;
+  try {
+    for (; i < arguments.size() && arguments[i].rfind("--", 0) == 0; ++i) {
+      if (arguments[i] == "--help") {
+        std::cout << Usage();
+        return 0;
+      }
+      if (arguments[i] == "--trace") {
+        platform::SetDebugOutput("stderr");
+      } else if (arguments[i] == "--machine" && i + 1 < arguments.size()) {
+        platform::InstallMachine(platform::MachineProfile::fromFile(arguments[++i]));
+      } else {
+        throw UsageError("unknown option " + arguments[i]);
+      }
+    }
+    if (i >= arguments.size()) throw UsageError("no command given");
+    const std::string name = arguments[i];
+    const Command* command = Find(name);
+    if (!command) throw UsageError("unknown command '" + name + "'");
+    const std::vector<std::string> rest(arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+    for (const auto& r : rest)
+      if (r == "--help") {
+        std::cout << "usage: orvell-transfer " << command->synopsis << "\n\n" << command->help << "\n";
+        return 0;
+      }
+    try {
+      if (name == "get") return Get(Split(rest, {}, 1));
+      if (name == "put") return Put(Split(rest, {}, 4));
+      if (name == "ftp") return Ftp(Split(rest, {"folder", "tries", "timeout", "retry-delay"}, 4));
+      if (name == "sink-upload") return SinkUpload(Split(rest, {"chunk-size", "retries", "retry-delay"}, 2));
+      if (name == "sink-size") return SinkSize(Split(rest, {}, 2));
+      if (name == "sink-delete") return SinkDelete(Split(rest, {}, 3));
+      return LogMessage(Split(rest, {}, 3));
+    } catch (const UsageError& e) {
+      std::cerr << "orvell-transfer " << name << ": " << e.what() << " (usage: orvell-transfer " << command->synopsis
+                << ")" << std::endl;
+      return 2;
+    }
+  } catch (const UsageError& e) {
+    std::cerr << "orvell-transfer: " << e.what() << " (see orvell-transfer --help)" << std::endl;
+    return 2;
+  } catch (const CHttpUploaderException& e) {
+    std::cerr << "orvell-transfer: " << e.m_strMessage << std::endl;
+    return 1;
+  } catch (const platform::ProfileError& e) {
+    std::cerr << "orvell-transfer: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "orvell-transfer: " << e.what() << std::endl;
+    return 1;
+  }
+}
