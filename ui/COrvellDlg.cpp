@@ -124,7 +124,7 @@ COrvellDlg::COrvellDlg(platform::Window* parent) : platform::Dialog(MainTemplate
 }
 
 COrvellDlg::~COrvellDlg() {
-  UploadState::Instance().SetProgressTarget(nullptr);
+  UploadState::Instance().SetProgressTarget({});
   FinishBrowserWorkers(true);
   COrvellDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);

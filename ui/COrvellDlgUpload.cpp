@@ -238,7 +238,7 @@ UploadJob COrvellDlg::MakeUploadJob() const {
 bool COrvellDlg::StartUploadWorker(int worker, void (*proc)(const UploadJob&, std::stop_token),
                                    const char* failureText) {
   UploadState& state = UploadState::Instance();
-  state.SetProgressTarget(this);
+  state.SetProgressTarget(UploadProgressTarget{this, &Progress(), &Percent(), &UploadStatus()});
   try {
     state.Start(static_cast<Worker>(worker), [job = MakeUploadJob(), proc](std::stop_token stop) { proc(job, stop); });
     return true;
@@ -396,16 +396,17 @@ void COrvellDlg::DeleteDiagLog(CHttpUploader& uploader, const UploadJob& job) {
 void COrvellDlg::ProgressFunc(float percent, int trial) {
   UploadState& state = UploadState::Instance();
   const std::uint32_t checkTime = state.CheckTime();
-  state.WithProgress([&](UploadProgress& progress, COrvellDlg& dialog) {
+  state.WithProgress([&](UploadProgress& progress, const UploadProgressTarget& target) {
+    COrvellDlg& dialog = *target.dialog;
     UploadProgress::View view;
-    view.setPosition = [&dialog](int position) { dialog.Progress().SetPos(position); };
-    view.setPercent = [&dialog](const std::string& text) { dialog.Percent().SetWindowText(text); };
-    view.showStatus = [&dialog](bool noProgress) {
+    view.setPosition = [&target](int position) { target.bar->SetPos(position); };
+    view.setPercent = [&target](const std::string& text) { target.percent->SetWindowText(text); };
+    view.showStatus = [&dialog, &target](bool noProgress) {
       if (noProgress) {
         if (dialog.m_strNoProgressText.empty()) dialog.m_strNoProgressText = ReadTextFile("UploadNoProgress.rtf");
-        ShowRtf(dialog.m_strNoProgressText, dialog.UploadStatus());
+        ShowRtf(dialog.m_strNoProgressText, *target.status);
       } else {
-        ShowRtf(dialog.m_strUploadText, dialog.UploadStatus());
+        ShowRtf(dialog.m_strUploadText, *target.status);
       }
     };
     progress.Report(percent, trial, platform::GetTickCount(), checkTime, view);
@@ -501,6 +502,6 @@ void COrvellDlg::EndUploads() {
   }
   // From here on the controls go: no progress report may reach them, and whatever still runs is
   // asked to stop.
-  state.SetProgressTarget(nullptr);
+  state.SetProgressTarget({});
   if (!state.StopAll(kStopLimit)) LogAs("COrvellDlg::OnDestroy", "An upload is still ending; it ends with the program.");
 }

@@ -121,9 +121,9 @@ bool UploadState::DiagRunning() const {
   return m_diagRunning;
 }
 
-void UploadState::WithProgress(const std::function<void(UploadProgress&, COrvellDlg&)>& report) {
+void UploadState::WithProgress(const std::function<void(UploadProgress&, const UploadProgressTarget&)>& report) {
   std::lock_guard lock(m_progressMutex);
-  if (m_progressTarget) report(m_progress, *m_progressTarget);
+  if (m_progressTarget.dialog) report(m_progress, m_progressTarget);
 }
 
 void UploadState::ResetProgress(std::uint32_t now, std::uint32_t checkTime) {
@@ -137,7 +137,7 @@ std::uint32_t UploadState::CheckTime() const {
   return m_checkTime;
 }
 
-void UploadState::SetProgressTarget(COrvellDlg* dialog) {
+void UploadState::SetProgressTarget(const UploadProgressTarget& target) {
   std::lock_guard lock(m_progressMutex);
-  m_progressTarget = dialog;
+  m_progressTarget = target;
 }

@@ -26,6 +26,21 @@
 
 class COrvellDlg;
 
+namespace platform {
+class ProgressBar;
+class RichEdit;
+class StaticText;
+}  // namespace platform
+
+// What a progress report may touch: the dialog's upload texts and its three progress controls,
+// looked up once on the UI thread.
+struct UploadProgressTarget {
+  COrvellDlg* dialog{nullptr};
+  platform::ProgressBar* bar{nullptr};
+  platform::StaticText* percent{nullptr};
+  platform::RichEdit* status{nullptr};
+};
+
 class UploadState {
 public:
   enum class Worker { Upload, DiagLog };
@@ -58,13 +73,13 @@ public:
   void SetDiagRunning(bool running);
   bool DiagRunning() const;
 
-  // The progress of the running transfer. Runs REPORT with the progress state and the dialog
-  // whose controls show it, under the state's lock; nothing is run when no dialog is set.
-  void WithProgress(const std::function<void(UploadProgress&, COrvellDlg&)>& report);
+  // The progress of the running transfer. Runs REPORT with the progress state and the controls
+  // that show it, under the state's lock; nothing is run when no target is set.
+  void WithProgress(const std::function<void(UploadProgress&, const UploadProgressTarget&)>& report);
   void ResetProgress(std::uint32_t now, std::uint32_t checkTime);
   std::uint32_t CheckTime() const;
-  // The dialog whose controls the progress reports update (null: none, from the dialog's end on).
-  void SetProgressTarget(COrvellDlg* dialog);
+  // Where the progress reports show (an empty target: nowhere, from the dialog's end on).
+  void SetProgressTarget(const UploadProgressTarget& target);
 
 private:
   UploadState();
@@ -86,5 +101,5 @@ private:
   mutable std::mutex m_progressMutex;
   UploadProgress m_progress;
   std::uint32_t m_checkTime{10000};
-  COrvellDlg* m_progressTarget{nullptr};
+  UploadProgressTarget m_progressTarget;
 };
