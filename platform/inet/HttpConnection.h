@@ -1,7 +1,8 @@
 #pragma once
 // A connection of the Internet port to one server (see InternetSession.h). Requests opened on it
-// share its connection cache, so a server that keeps connections open serves them all on one;
-// under HTTP/1.0 the server closes after each answer and every request connects anew.
+// share its connection cache, so HTTP/1.1 requests are served on one socket while the server keeps
+// it open. HTTP/1.0 requests ask for no persistent connection: each one connects anew and closes
+// after its answer.
 // Threading: use from one thread.
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "platform/inet/HttpConnectionShared.h"
 #include "platform/inet/InternetError.h"
 #include "platform/inet/InternetException.h"
+#include "platform/system/DebugOutput.h"
 
 namespace platform::inet {
 namespace {
@@ -96,12 +97,21 @@ void HttpRequest::Send(std::string_view body) {
   shared.transport.Apply(h);
   if (shared.share) curl_easy_setopt(h, CURLOPT_SHARE, shared.share);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // libcurl's own account of the exchange goes to the debugger output when that is on.
+  if (platform::DebugOutputEnabled()) curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(h, CURLOPT_URL, shared.base.c_str());
   curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, m_target.c_str());
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                    m_version == "HTTP/1.0" ? static_cast<long>(CURL_HTTP_VERSION_1_0)
                                            : static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_USERAGENT, shared.agent.c_str());
+  if (m_version == "HTTP/1.0") {
+    // An HTTP/1.0 request asks for no persistent connection, so none is kept or reused, whatever
+    // the server's answer suggests: a server that closes a connection it offered to keep would
+    // otherwise break the next request's send.
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(shared.options.connectTimeout.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(shared.options.stallTimeout.count()));

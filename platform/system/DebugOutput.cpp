@@ -70,6 +70,12 @@ std::FILE* DebugOutputStream() {
   return channel.stream;
 }
 
+bool DebugOutputEnabled() {
+  auto& channel = Channel();
+  std::lock_guard lock(channel.mutex);
+  return channel.enabled;
+}
+
 bool SetDebugOutput(const std::string& target) {
   auto& channel = Channel();
   std::lock_guard lock(channel.mutex);

@@ -16,6 +16,7 @@ void OutputDebugString(std::string_view text);
 // A stream for libraries that write their own trace text: standard error, the file, or a null
 // device when the output is off. Never null; valid for the life of the process.
 std::FILE* DebugOutputStream();
+bool DebugOutputEnabled();
 // TARGET: "" switches the output off, "stderr" sends it to standard error, anything else is a file
 // to append to. False when that file cannot be opened (the output is then off).
 bool SetDebugOutput(const std::string& target);

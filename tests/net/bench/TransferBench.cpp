@@ -1,0 +1,128 @@
+// Transfer benchmark: reports, never fails. In one run it uploads a 256 MiB file (size from the
+// first argument, in MiB) to the local service
+//   - through CHttpUploader with the default chunk size, and with `curl -T` (HTTP PUT);
+//   - through the request controller's FTP upload, and with `curl -T ftp://...`;
+// and prints both rates, their ratio, and the peak resident memory of this process over its
+// baseline during the chunked upload (it must stay a few chunks, whatever the file's size).
+
+#include <curl/curl.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "LocalServices.h"
+#include "net/CHttpUploader.h"
+#include "net/HTTPRequestController.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long PeakRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double Rate(std::uint64_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / (1024.0 * 1024.0) : 0; }
+
+// Runs a shell command and returns the seconds it took, or a negative value when it failed.
+double TimeCommand(const std::string& command) {
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = Seconds(start);
+  return status == 0 ? seconds : -1.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+  const std::uint64_t size = mib * 1024 * 1024;
+  const auto folder = std::filesystem::temp_directory_path() / ("orvell-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "bench.fbr";
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    std::uint32_t x = 2463534242u;
+    for (std::uint64_t written = 0; written < size; written += block.size()) {
+      for (auto& c : block) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+      }
+      out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
+    }
+  }
+
+  testsupport::LocalServices::Options options;
+  options.serviceArguments = {"--max-body", std::to_string(size + (1 << 20))};
+  testsupport::LocalServices services(options);
+  std::printf("file: %llu MiB\n", static_cast<unsigned long long>(mib));
+
+  // Chunked upload through the program's own uploader.
+  const long baseline = PeakRssKiB();
+  CHttpUploader uploader(services.httpUrl("/uploadsink/UploadSink.aspx"), 0, 0, {}, CHttpUploader::kDefaultChunkSize);
+  auto start = Clock::now();
+  const unsigned code = uploader.Upload(file.string(), 0);
+  const double uploaderSeconds = Seconds(start);
+  const long peak = PeakRssKiB();
+  if (code != 0)
+    std::printf("chunked upload failed: status %u, reply \"%s\", last error %u\n", uploader.m_statusCode,
+                uploader.m_response.substr(0, 200).c_str(), CHttpUploadBase::LastInternetError());
+
+  const std::string put = "curl -s -o /dev/null -T '" + file.string() + "' -u uploader:k71mvtqe5 '" +
+                          services.httpUrl("/Uploads/bench-curl.fbr") + "'";
+  const double curlSeconds = TimeCommand(put);
+
+  std::printf("chunked upload (CHttpUploader, %u-byte chunks): result %u, %.2f s, %.1f MiB/s\n",
+              CHttpUploader::kDefaultChunkSize, code, uploaderSeconds, Rate(size, uploaderSeconds));
+  if (curlSeconds > 0)
+    std::printf("curl -T (HTTP PUT): %.2f s, %.1f MiB/s; uploader/curl rate ratio %.2f\n", curlSeconds,
+                Rate(size, curlSeconds), curlSeconds / uploaderSeconds);
+  else
+    std::printf("curl -T (HTTP PUT): failed\n");
+  std::printf("peak resident memory: baseline %ld KiB, during the chunked upload %ld KiB (+%ld KiB, %.1f chunks)\n",
+              baseline, peak, peak - baseline, (peak - baseline) * 1024.0 / CHttpUploader::kDefaultChunkSize);
+
+  // FTP upload with resume through the request controller.
+  curl_global_init(CURL_GLOBAL_ALL);
+  double ftpSeconds = 0;
+  std::string ftpResult;
+  {
+    HTTPRequestController hrc;
+    hrc.m_curl = curl_easy_init();
+    hrc.m_localFolder = folder.string();
+    hrc.m_ftp = FtpUploadSettings{"RawFiles", 30, 1, 0};
+    hrc.SetURL(services.ftpHost(), std::string("uploader"), std::string("k71mvtqe5"), std::string("bench.fbr"));
+    start = Clock::now();
+    ftpResult = hrc.Execute();
+    ftpSeconds = Seconds(start);
+    curl_easy_cleanup(hrc.m_curl);
+  }
+  curl_global_cleanup();
+  const double curlFtpSeconds = TimeCommand("curl -s -T '" + file.string() + "' 'ftp://uploader:k71mvtqe5@" +
+                                            services.ftpHost() + "/RawFiles/bench-curl.fbr'");
+  std::printf("FTP upload (request controller): %s, %.2f s, %.1f MiB/s\n", ftpResult.empty() ? "ok" : ftpResult.c_str(),
+              ftpSeconds, Rate(size, ftpSeconds));
+  if (curlFtpSeconds > 0)
+    std::printf("curl -T ftp://: %.2f s, %.1f MiB/s; controller/curl rate ratio %.2f\n", curlFtpSeconds,
+                Rate(size, curlFtpSeconds), curlFtpSeconds / ftpSeconds);
+  else
+    std::printf("curl -T ftp://: failed\n");
+
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
