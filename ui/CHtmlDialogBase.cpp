@@ -1,5 +1,6 @@
 #include "ui/CHtmlDialogBase.h"
 
+#include "app/COrvellApp.h"
 #include "logging/Log.h"
 #include "ui/DialogUnits.h"
 #include "ui/ProgramResources.h"
@@ -125,6 +126,5 @@ void CHtmlDialogBase::OnCancel() {
 }
 
 void CHtmlDialogBase::ReportMovieTooShort(bool problem, const std::string& text) {
-  Log(LOG_INFO, std::string("CHtmlDialogBase::ReportMovieTooShort: ") + (problem ? "technical problem: " : "explanation: ") +
-                    text);
+  GetOrvellApp().LogMovieTooShortText(problem, text);
 }
