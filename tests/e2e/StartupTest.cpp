@@ -15,7 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kCloseScript[] = "wait-for text Vorevu Vuvuradi\nclose\n";
+// Start-up ends with the setup wizard on its first page; closing it ends the program.
+const char kCloseScript[] = "wait-for page 107\nclose\n";
+// No diagnostic upload on the way out, where no service answers: the runs stay short.
+const char kQuickConfig[] = "[logging]\nUploadDiagLogs=false\n";
 const char kIdPattern[] = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
 
 std::string InstallationId(const OrvellRun& run) {
@@ -37,9 +40,23 @@ void ExpectLines(const std::vector<std::string>& messages, const std::vector<std
   }
 }
 
+// The lines of one request of the request controller to a service that cannot be reached.
+std::vector<std::string> UnreachableGet(const std::string& caller, const std::string& url) {
+  const std::string quoted = std::regex_replace(url, std::regex(R"([.?])"), "\\$&");
+  return {caller + ": Url: " + quoted,
+          "HTTPRequestController::SetURL",
+          "HTTPRequestController::SetURL: url=" + quoted + " user= fname=",
+          "HTTPRequestController::Execute",
+          "HTTPRequestController::Execute: m_requestType=1",
+          "HTTPRequestController::ProcessHTTPRequest",
+          "HTTPRequestController::ProcessHTTPRequest: HTTP GET result: .*",
+          caller + ": hrc\\.Execute returned: .*"};
+}
+
 TEST(Startup, FreshStartLogsEveryStepInOrder) {
+  // No Orvell.cfg at all: every default, the last diagnostic upload included (it gives up in time).
   OrvellRun run;
-  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  ASSERT_EQ(run.Run(kCloseScript, {"--tester-timeout", "40"}), 0) << run.errors();
 
   const auto lines = run.LogLines();
   ASSERT_FALSE(lines.empty());
@@ -54,26 +71,66 @@ TEST(Startup, FreshStartLogsEveryStepInOrder) {
       "COrvellApp::InitInstance",
       "GetVersionInfo: dwMajorVersion=10 dwMinorVersion=0 dwBuildNumber=19045 wSuiteMask=256 szCSDVersion=",
       "COrvellApp::InitInstance: Program Version: 1,8,0,206",
-      "COrvellApp::InitInstance: The MemoryStatus structure is 32 bytes long\\. It should be 32\\.",
-      "\\d+ percent of memory is in use\\.",
-      "There are +\\d+ total Kbytes of physical memory\\.",
-      "There are +\\d+ free Kbytes of physical memory\\.",
-      "There are +\\d+ total Kbytes of paging file\\.",
-      "There are +\\d+ free Kbytes of paging file\\.",
-      "There are +\\d+ total Kbytes of virtual memory\\.",
-      "There are +\\d+ free Kbytes of virtual memory\\.",
-      "",
-      "log: connectionTestUrl: http://www\\.brindle\\.example/ConnectionTest\\.htm",
   };
+  for (auto& line : UnreachableGet("COrvellApp::GetNetworkInfo", "http://www.brindle.example/GetNetworkInfo.aspx"))
+    expected.push_back(line);
+  for (const char* line : {
+           "COrvellApp::InitInstance: The MemoryStatus structure is 32 bytes long\\. It should be 32\\.",
+           "\\d+ percent of memory is in use\\.",
+           "There are +\\d+ total Kbytes of physical memory\\.",
+           "There are +\\d+ free Kbytes of physical memory\\.",
+           "There are +\\d+ total Kbytes of paging file\\.",
+           "There are +\\d+ free Kbytes of paging file\\.",
+           "There are +\\d+ total Kbytes of virtual memory\\.",
+           "There are +\\d+ free Kbytes of virtual memory\\.",
+           "CPU Data: Speed \\(MHz\\): \\d+, Name: .*, Identifier: .*",
+           "Default browser: \"C:\\\\Program Files\\\\Browser\\\\browser\\.exe\" -- \"%1\"",
+           "Browser version: [0-9.]+",
+           "Space on drive: '.*' total: \\d+ free: \\d+",
+           "UTC Time: .+",
+           "Vudeda Data: # Monitors: 1, Resolution: 1920 x 1080, DPI: 96, Color Depth: 32",
+           "Flash Path: .*",
+           "Flash Version: [0-9.]+",
+           "",
+           "log: connectionTestUrl: http://www\\.brindle\\.example/ConnectionTest\\.htm",
+       })
+    expected.push_back(line);
   for (int i = 0; i < 46; ++i) expected.push_back("log: .*");
   expected.push_back("log: retrydelaydiaglog: 5");
   expected.push_back(std::string("COrvellApp::InitInstance: Installation id: ") + kIdPattern);
-  expected.push_back("COrvellDlg::OnInitDialog");
-  ExpectLines(run.LogMessages(), expected);
+  for (auto& line : UnreachableGet("COrvellApp::CheckSRVersion", "http://www.brindle.example/getsrversion.aspx"))
+    expected.push_back(line);
+  expected.push_back("mixerDev: .*");  // the mixer dump follows: an unreachable service counts as current
+
+  auto messages = run.LogMessages();
+  ASSERT_GE(messages.size(), expected.size());
+  ExpectLines({messages.begin(), messages.begin() + static_cast<long>(expected.size())}, expected);
+
+  // Then, in this order: the main dialog and its connection test, the wizard.
+  size_t at = expected.size();
+  for (const char* marker : {"COrvellDlg::OnInitDialog", "COrvellDlg::OnStartWizard", "CBLWizardDlg::OnInitDialog",
+                             "COrvellDlg::OnDestroy"}) {
+    const auto found = std::find(messages.begin() + static_cast<long>(at), messages.end(), marker);
+    ASSERT_NE(found, messages.end()) << "missing, or out of order: " << marker;
+    at = static_cast<size_t>(found - messages.begin());
+  }
 
   // The console gets the same messages in its own layout.
   EXPECT_TRUE(std::regex_search(run.console(), std::regex(R"(\d{8}-\d{6} \| Orvell \| warning \| COrvellApp::COrvellApp)")))
-      << run.console();
+      << run.console().substr(0, 300);
+}
+
+TEST(Startup, NoVersionRequestWhenTheCheckIsOff) {
+  OrvellRun run;
+  run.SetConfig(std::string(kQuickConfig) + "[misc]\nDoVersionCheck=false\n");
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  const auto messages = run.LogMessages();
+  const auto has = [&](const std::string& prefix) {
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.starts_with(prefix); });
+  };
+  EXPECT_FALSE(has("COrvellApp::CheckSRVersion"));
+  EXPECT_TRUE(has("COrvellApp::GetNetworkInfo"));  // made in any case
+  EXPECT_TRUE(has("CBLWizardDlg::OnInitDialog"));
 }
 
 // Points the registry API at the run's home for the life of a scope.
@@ -96,6 +153,7 @@ struct RunRegistry {
 
 TEST(Startup, InstallationIdIsKeptAndReplacedWhenUnusable) {
   OrvellRun run;
+  run.SetConfig(kQuickConfig);
   ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
   const std::string first = InstallationId(run);
   ASSERT_FALSE(first.empty());
@@ -144,6 +202,7 @@ TEST(Startup, InstallationIdIsKeptAndReplacedWhenUnusable) {
 
 TEST(Startup, CorruptRegistryIsSetAsideAndStartUpGoesOn) {
   OrvellRun run;
+  run.SetConfig(kQuickConfig);
   fs::create_directories(run.RegistryFile().parent_path());
   std::ofstream(run.RegistryFile()) << "not a registry";
   ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
@@ -160,6 +219,7 @@ TEST(Startup, MemoryCheckBoundary) {
   for (const std::uint64_t avail : {30 * kMiB, 30 * kMiB - 1}) {
     SCOPED_TRACE(avail);
     OrvellRun run;
+    run.SetConfig(kQuickConfig);
     run.SetMachine(R"({"memory": {"availPhys": )" + std::to_string(avail) + R"(, "totalPhys": 1073741824}})");
     const bool enough = avail >= 30 * kMiB;
     ASSERT_EQ(run.Run(enough ? kCloseScript : "wait-for text At least 30 MB\nanswer ok\n"), 0) << run.errors();
@@ -172,7 +232,7 @@ TEST(Startup, MemoryCheckBoundary) {
                                           [](const std::string& m) { return m.starts_with("log: "); });
     EXPECT_EQ(shown, !enough);
     EXPECT_EQ(configLogged, enough);  // a failed check ends start-up before the configuration is logged
-    EXPECT_EQ(messages.back() == "COrvellDlg::OnInitDialog", enough);
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "CBLWizardDlg::OnInitDialog") != messages.end(), enough);
   }
 }
 
@@ -187,10 +247,11 @@ TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {
   {
     // The data folder cannot be made: the log still reaches standard output.
     OrvellRun run;
+    run.SetConfig(kQuickConfig);
     fs::create_directories(run.home() / "Documents");
     std::ofstream(run.home() / "Documents" / "Brindle") << "a file where the folder should be";
     ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
-    EXPECT_NE(run.console().find("COrvellDlg::OnInitDialog"), std::string::npos);
+    EXPECT_NE(run.console().find("CBLWizardDlg::OnInitDialog"), std::string::npos);
   }
   {
     // A tester line that cannot be carried out ends the program, naming the line.
