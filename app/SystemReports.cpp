@@ -17,6 +17,7 @@
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
 #include "platform/system/ScreenMetrics.h"
+#include "ui/COrvellDlg.h"
 
 namespace {
 
@@ -50,9 +51,14 @@ constexpr const char* kWithBlank = " />";
 constexpr const char* kNoBlank = "/>";
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n";
 
-// The tester's e-mail address and the job identifier as the main dialog holds them; empty until
-// the dialog keeps them.
-std::pair<std::string, std::string> MainDialogIdentity() { return {}; }
+// The tester's e-mail address and the job identifier as the main dialog holds them; empty when
+// there is no main dialog.
+std::pair<std::string, std::string> MainDialogIdentity() {
+  const auto* app = platform::Application::Current();
+  const auto* dialog = app ? dynamic_cast<const COrvellDlg*>(app->MainWindow()) : nullptr;
+  if (!dialog) return {};
+  return {dialog->m_strUserId, dialog->m_strJobNumber};
+}
 
 }  // namespace
 
