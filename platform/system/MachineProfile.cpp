@@ -41,14 +41,14 @@ const char* const kBuiltIn = R"json({
   },
   "screen": { "width": 1920, "height": 1080, "dpi": 96, "colorDepth": 32, "monitors": 1 },
   "fileVersions": {
-    "C:\\Program Files\\Browser\\browser.exe": "120.0.6099.71",
-    "C:\\Windows\\System32\\Macromed\\Flash\\Flash.ocx": "10.0.45.2"
+    "C:\\Program Files\\Browser\\browser.exe": "12.0.1.0",
+    "C:\\Windows\\System32\\SwfPlayer\\swfplayer.ocx": "10.0.45.2"
   },
   "classesRoot": {
     "HTTP\\shell\\open\\command": { "": "\"C:\\Program Files\\Browser\\browser.exe\" -- \"%1\"" },
-    ".swf": { "": "ShockwaveFlash.ShockwaveFlash" },
-    "ShockwaveFlash.ShockwaveFlash\\CLSID": { "": "{D27CDB6E-AE6D-11CF-96B8-444553540000}" },
-    "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\InprocServer32": { "": "C:\\Windows\\System32\\Macromed\\Flash\\Flash.ocx" }
+    ".swf": { "": "SwfPlayer.Control" },
+    "SwfPlayer.Control\\CLSID": { "": "{5B8E2A41-7C3D-4F09-9A61-2E4D8C0F7B13}" },
+    "CLSID\\{5B8E2A41-7C3D-4F09-9A61-2E4D8C0F7B13}\\InprocServer32": { "": "C:\\Windows\\System32\\SwfPlayer\\swfplayer.ocx" }
   }
 })json";
 

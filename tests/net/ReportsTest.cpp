@@ -95,10 +95,10 @@ TEST_F(ReportsTest, SystemTextFromTheBuiltInMachine) {
   platform::ScopedMachine machine(platform::MachineProfile::fromJson({{"memory", {{"availPhys", 1u << 30}}}}, "test"));
   ASSERT_TRUE(app.CollectSystemInfo(text));
   EXPECT_NE(text.find("Default browser: \"C:\\Program Files\\Browser\\browser.exe\" -- \"%1\"\n"), std::string::npos);
-  EXPECT_NE(text.find("Browser version: 120.0.6099.71\n"), std::string::npos);
+  EXPECT_NE(text.find("Browser version: 12.0.1.0\n"), std::string::npos);
   EXPECT_NE(text.find("Vudeda Data: # Monitors: 1, Resolution: 1920 x 1080, DPI: 96, Color Depth: 32\n"),
             std::string::npos);
-  EXPECT_NE(text.find("Flash Path: C:\\Windows\\System32\\Macromed\\Flash\\Flash.ocx\nFlash Version: 10.0.45.2\n"),
+  EXPECT_NE(text.find("Flash Path: C:\\Windows\\System32\\SwfPlayer\\swfplayer.ocx\nFlash Version: 10.0.45.2\n"),
             std::string::npos);
   EXPECT_NE(text.find("Space on drive: '"), std::string::npos);
   EXPECT_NE(text.find("UTC Time: "), std::string::npos);
