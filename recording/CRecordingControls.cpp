@@ -1,6 +1,7 @@
 #include "recording/CRecordingControls.h"
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "recording/CFBPlayer.h"
 #include "ui/CHtmlDialogBase.h"
 #include "ui/DrawTransparent.h"
+#include "ui/UploadState.h"
 #include "ui/WindowMessages.h"
 
 using namespace platform;
@@ -211,8 +213,12 @@ void CRecordingControls::OnTimer(UINT_PTR id) {
 // --- The buttons ---
 
 void CRecordingControls::WaitForDiagLogUpload() {
-  // The diagnostic-log upload worker belongs to the upload workflow; when it offers its running
-  // worker, Record waits for it here (at most 2000 ms) before the recording starts.
+  // The diagnostic copy of the log should be on its way before the recorder takes the machine.
+  // The worker only posts to the dialog, but the wait serves sent messages anyway, so a worker
+  // that ever sends to a window of this thread cannot lock the bar up.
+  UploadState& uploads = UploadState::Instance();
+  if (uploads.IsRunning(UploadState::Worker::DiagLog))
+    uploads.WaitFor(UploadState::Worker::DiagLog, std::chrono::milliseconds(2000));
 }
 
 void CRecordingControls::onRecord() {
