@@ -63,14 +63,45 @@ std::string RtfText::ToPlainText(std::string_view rtf) {
   std::string out;
   std::vector<Group> groups{Group{}};
   int pendingSkip = 0;  // characters to drop after \uN
+  // \uN gives UTF-16 units: a character beyond the basic plane comes as a high surrogate \uN
+  // followed by a low one \uM, and only the pair makes the character.
+  std::uint32_t highSurrogate = 0;
   std::size_t i = 0;
 
+  const auto isHigh = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  // A high surrogate that no low one followed stands for nothing readable.
+  const auto flushHighSurrogate = [&] {
+    if (highSurrogate == 0) return;
+    highSurrogate = 0;
+    AppendUtf8(out, 0xFFFD);
+  };
   const auto emit = [&](std::uint32_t code) {
     if (pendingSkip > 0) {
       --pendingSkip;
       return;
     }
-    if (!groups.back().skip) AppendUtf8(out, code);
+    if (groups.back().skip) return;
+    flushHighSurrogate();
+    AppendUtf8(out, code);
+  };
+  const auto emitUnit = [&](std::uint32_t unit) {
+    if (pendingSkip > 0) {
+      --pendingSkip;
+      return;
+    }
+    if (groups.back().skip) return;
+    if (highSurrogate != 0 && isLow(unit)) {
+      AppendUtf8(out, 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+      highSurrogate = 0;
+      return;
+    }
+    flushHighSurrogate();
+    if (isHigh(unit)) {
+      highSurrogate = unit;
+      return;
+    }
+    AppendUtf8(out, isLow(unit) ? 0xFFFD : unit);  // a low surrogate on its own
   };
 
   while (i < rtf.size()) {
@@ -134,7 +165,7 @@ std::string RtfText::ToPlainText(std::string_view rtf) {
       } else if (word == "tab" || word == "cell") {
         emit('\t');
       } else if (word == "u" && hasNumber) {
-        emit(static_cast<std::uint32_t>(number < 0 ? number + 65536 : number));
+        emitUnit(static_cast<std::uint32_t>(number < 0 ? number + 65536 : number) & 0xFFFF);
         pendingSkip = groups.back().unicodeSkip;
       } else if (word == "uc" && hasNumber) {
         groups.back().unicodeSkip = static_cast<int>(number);
@@ -159,6 +190,7 @@ std::string RtfText::ToPlainText(std::string_view rtf) {
       }
     }
   }
+  flushHighSurrogate();
   while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
   return out;
 }
