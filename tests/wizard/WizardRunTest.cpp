@@ -37,7 +37,7 @@ int Count(const std::vector<std::string>& lines, const std::string& text) {
 TEST(WizardRun, FiveCancelledRunsEndTheProgram) {
   OrvellRun run;
   run.SetMachine(kNoMicrophone);
-  run.SetConfig("[misc]\nShowIntroDialog = false\nUploadDiagLogs = false\n");
+  run.SetConfig("[misc]\nShowIntroDialog = false\n[logging]\nUploadDiagLogs = false\n");
   std::string script;
   for (int i = 0; i < 5; ++i) script += CancelledRun(i == 0);
   EXPECT_EQ(run.Run(script), 0) << run.errors();
@@ -51,7 +51,7 @@ TEST(WizardRun, FiveCancelledRunsEndTheProgram) {
 TEST(WizardRun, CancelThenRecordByTelephoneFinishesOffline) {
   OrvellRun run;
   run.SetMachine(kNoMicrophone);
-  run.SetConfig("[misc]\nShowIntroDialog = false\nUploadDiagLogs = false\n");
+  run.SetConfig("[misc]\nShowIntroDialog = false\n[logging]\nUploadDiagLogs = false\n");
   std::string script = CancelledRun(true);
   // The second run: record by telephone; offline, the wizard finishes without verification.
   script += "wait-for page 187\nclick Continue_BLWizardDlg\nwait-for page 192\nclick Continue_BLWizardDlg\n";
