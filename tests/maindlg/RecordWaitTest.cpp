@@ -78,15 +78,13 @@ TEST_F(PanelTest, RecordStartsAfterTwoSecondsWhenTheDiagnosticUploadGoesOn) {
   HeldWorker worker;
 
   // Another thread moves the clock: at 1999 ms the panel must still be waiting, at 2000 ms it goes
-  // on. Waiting, it serves sent probes; two in turn, because the first may be served in the very
-  // round that then finds the time up.
+  // on. Only the panel's wait serves sent messages, so once the first probe has been served the
+  // wait has begun and its 2000 ms count from clock time 0; the second probe, served at 1999 ms,
+  // shows it is still waiting then.
   const platform::WindowHandle target = parent.Handle();
   std::jthread clockMover([this, target] {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!log.Contains("CRecordingControls::onRecord") && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
-    clock.Advance(1999ms);
     platform::Desktop::Instance().Send(target, WM_UPDATE_STATUS, 0, 1998);
+    clock.Advance(1999ms);
     platform::Desktop::Instance().Send(target, WM_UPDATE_STATUS, 0, 1999);
     clock.Advance(1ms);
   });
