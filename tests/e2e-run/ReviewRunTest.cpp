@@ -98,8 +98,11 @@ TEST_F(ReviewRun, OfflineRecordsWithoutTheServicesJobAndUploadsNothing) {
   // The connection test finds no "ConnectionIsOk": the run is offline. Ctrl+R ends the wizard with
   // a job number made on the spot.
   Configure("", "[urls]\nConnectionTestUrl = http://www.brindle.example/NoSuchPage.htm\n");
-  ASSERT_EQ(run.Run(std::string("wait-for page 107\nkey ctrl+r\n") + kRecordAndClose, {"--tester-timeout", "60"}), 0)
-      << run.errors();
+  // The review page opens in a browser window of its own, which takes the focus when it appears:
+  // wait for it and close it first, so that the last close reaches the bar.
+  std::string script = std::string("wait-for page 107\nkey ctrl+r\n") + kRecordAndClose;
+  script.insert(script.rfind("close\n"), "wait-for text JobReview.aspx?JobID=\nclose\n");
+  ASSERT_EQ(run.Run(script, {"--tester-timeout", "60"}), 0) << run.errors();
 
   EXPECT_TRUE(Logged("COrvellDlg::OnMovieComplete: Offline"));
   EXPECT_FALSE(Logged("COrvellDlg::Upload"));
