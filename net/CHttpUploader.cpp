@@ -136,15 +136,8 @@ unsigned CHttpUploader::Upload(const std::string& localPath, std::uint32_t start
   }
 
   // Connect.
-  std::unique_ptr<platform::inet::HttpConnection> connection;
-  RunRetried(before, [&](unsigned) {
-    connection = session->Connect(m_server, m_port, static_cast<platform::inet::ServiceType>(m_serviceType));
-    return connection ? Attempt::Done : Attempt::Failed;
-  });
-  if (!connection) {
-    RecordLastError();
-    return 112;
-  }
+  const auto connection = ConnectRetried(*session, before);
+  if (!connection) return 112;
 
   const std::string boundary = MakeBoundary();
   const std::string name = EscapeName(std::filesystem::path(localPath).filename().string());
@@ -155,18 +148,7 @@ unsigned CHttpUploader::Upload(const std::string& localPath, std::uint32_t start
     const std::string descriptor = TextFormat("%s;%u-%u;%u", name.c_str(), first, last, size);
 
     std::unique_ptr<platform::inet::HttpRequest> request;
-    RunRetried(before, [&](unsigned) {
-      request = connection->OpenRequest("POST", m_object, "HTTP/1.0");
-      return request ? Attempt::Done : Attempt::Failed;
-    });
-    if (!request) {
-      RecordLastError();
-      return 113;
-    }
-    if (!request->AddHeaders(ContentTypeHeader(boundary))) {
-      RecordLastError();
-      return 14;
-    }
+    if (const unsigned code = OpenPostRetried(*connection, boundary, before, request)) return code;
 
     // One buffer: part header, the chunk's bytes, closing line.
     const std::string header = PartHeader(boundary, descriptor);
@@ -192,6 +174,35 @@ unsigned CHttpUploader::Upload(const std::string& localPath, std::uint32_t start
   return 0;
 }
 
+std::unique_ptr<platform::inet::HttpConnection> CHttpUploader::ConnectRetried(
+    platform::inet::InternetSession& session, const std::function<void(unsigned)>& before) {
+  std::unique_ptr<platform::inet::HttpConnection> connection;
+  RunRetried(before, [&](unsigned) {
+    connection = session.Connect(m_server, m_port, static_cast<platform::inet::ServiceType>(m_serviceType));
+    return connection ? Attempt::Done : Attempt::Failed;
+  });
+  if (!connection) RecordLastError();
+  return connection;
+}
+
+unsigned CHttpUploader::OpenPostRetried(platform::inet::HttpConnection& connection, const std::string& boundary,
+                                        const std::function<void(unsigned)>& before,
+                                        std::unique_ptr<platform::inet::HttpRequest>& request) {
+  RunRetried(before, [&](unsigned) {
+    request = connection.OpenRequest("POST", m_object, "HTTP/1.0");
+    return request ? Attempt::Done : Attempt::Failed;
+  });
+  if (!request) {
+    RecordLastError();
+    return 113;
+  }
+  if (!request->AddHeaders(ContentTypeHeader(boundary))) {
+    RecordLastError();
+    return 14;
+  }
+  return 0;
+}
+
 unsigned CHttpUploader::Exchange(const std::string& descriptor) {
   auto* session = OpenSession();
   if (!session) {
@@ -203,29 +214,11 @@ unsigned CHttpUploader::Exchange(const std::string& descriptor) {
     m_attempt = static_cast<int>(a);
     Report();
   };
-  std::unique_ptr<platform::inet::HttpConnection> connection;
-  RunRetried(before, [&](unsigned) {
-    connection = session->Connect(m_server, m_port, static_cast<platform::inet::ServiceType>(m_serviceType));
-    return connection ? Attempt::Done : Attempt::Failed;
-  });
-  if (!connection) {
-    RecordLastError();
-    return 112;
-  }
+  const auto connection = ConnectRetried(*session, before);
+  if (!connection) return 112;
   const std::string boundary = MakeBoundary();
   std::unique_ptr<platform::inet::HttpRequest> request;
-  RunRetried(before, [&](unsigned) {
-    request = connection->OpenRequest("POST", m_object, "HTTP/1.0");
-    return request ? Attempt::Done : Attempt::Failed;
-  });
-  if (!request) {
-    RecordLastError();
-    return 113;
-  }
-  if (!request->AddHeaders(ContentTypeHeader(boundary))) {
-    RecordLastError();
-    return 14;
-  }
+  if (const unsigned code = OpenPostRetried(*connection, boundary, before, request)) return code;
   if (const unsigned code = SendRetried(*request, MakeBody(boundary, descriptor, {}), nullptr)) {
     RecordLastError();
     return code;

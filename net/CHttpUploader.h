@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "net/CHttpUploadBase.h"
@@ -49,6 +50,13 @@ private:
   // The send step shared by all three exchanges. ECHO: the reply that completes it (empty: any
   // reply below 300). Returns 0 or the final code.
   unsigned SendRetried(platform::inet::HttpRequest& request, const std::string& body, const std::string* echo);
+  // The connect step, retried; null when it failed (the last error is then recorded).
+  std::unique_ptr<platform::inet::HttpConnection> ConnectRetried(platform::inet::InternetSession& session,
+                                                                 const std::function<void(unsigned)>& before);
+  // The open-request step, retried, and the Content-Type header: 0, 113 or 14 (error recorded).
+  unsigned OpenPostRetried(platform::inet::HttpConnection& connection, const std::string& boundary,
+                           const std::function<void(unsigned)>& before,
+                           std::unique_ptr<platform::inet::HttpRequest>& request);
   // Connect, boundary, open request and header of a size query or delete, then the send step.
   unsigned Exchange(const std::string& descriptor);
 };
