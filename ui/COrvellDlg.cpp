@@ -339,6 +339,13 @@ int COrvellDlg::GetJobInfo() {
   }
 
   m_strJobNumber = GetTagValue(document, "job");
+  if (!m_strJobNumber.empty() && !IsAcceptableJobNumber(m_strJobNumber)) {
+    // It would name files outside the data folder or break the addresses it goes into.
+    LogAs("COrvellDlg::GetJobInfo",
+          Printf("Error: job number refused (%zu bytes; 1 to 32 letters, digits, '-' or '_' expected): \"%s\"",
+                 m_strJobNumber.size(), PrintableExcerpt(m_strJobNumber).c_str()));
+    m_strJobNumber.clear();
+  }
   if (m_strJobNumber.empty()) return -1;
 
   m_strTask = DecodeTaskEntities(GetTagValue(document, "tsk"));

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +18,7 @@
 #include "LocalServices.h"
 #include "RecordingTestSupport.h"
 #include "app/COrvellApp.h"
+#include "logging/DataFolder.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/RichEdit.h"
 #include "platform/framework/SimulatedBrowser.h"
@@ -194,6 +199,46 @@ TEST_F(MainDialogTest, JobSourcesDecideBetweenRecordingAndNoJob) {
   const auto requests = services.requestsTo("/GetTask.aspx");
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0]["target"], std::string("/GetTask.aspx?'") + kTester + "'");
+}
+
+TEST_F(MainDialogTest, OnlySafeJobNumbersAreTaken) {
+  struct Case {
+    std::string job;
+    bool taken;
+  } cases[] = {
+      {"1372N", true},
+      {"Ab-9_" + std::string(27, 'z'), true},  // 32 characters
+      {std::string(33, '7'), false},
+      {"../../../x/evil", false},
+      {"20417.fbr", false},
+      {"204 17", false},
+      {"20417\r\n", false},
+      {"204%2F17", false},
+      {"20417\u00e9", false},
+  };
+  testsupport::LocalServices::Options options;
+  options.startFtp = false;
+  options.jobs = nlohmann::json::object();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    options.jobs["case" + std::to_string(i) + "@example.com"] = {
+        {"job", cases[i].job}, {"task", "Buy a hat."}, {"url", kSiteUrl}};
+  testsupport::LocalServices jobService(options);
+  app.m_config.TaskUrl = jobService.httpUrl("/GetTask.aspx");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.job);
+    app.m_loadedJobNumber.clear();
+    const int refusedBefore = static_cast<int>(log.StartingWith("COrvellDlg::GetJobInfo: Error: job number refused").size());
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = "case" + std::to_string(i) + "@example.com";
+    bar.OnWizardComplete();
+    EXPECT_EQ(app.m_loadedJobNumber, c.taken ? c.job : "");
+    EXPECT_EQ(bar.m_strJobNumber, c.taken ? c.job : "");
+    EXPECT_EQ(bar.m_recordingControls.IsWindowVisible(), c.taken);
+    EXPECT_EQ(bar.MainText().GetPlainText().find("Job info couldn't be accessed.") != std::string::npos, !c.taken);
+    EXPECT_EQ(static_cast<int>(log.StartingWith("COrvellDlg::GetJobInfo: Error: job number refused").size()) - refusedBefore,
+              c.taken ? 0 : 1);
+  }
 }
 
 TEST_F(MainDialogTest, JobDocumentFillsOnlyTheEmptySettings) {
