@@ -36,6 +36,11 @@ bool Log(LogLevel level, std::string message) {
   return true;
 }
 
+std::string LogQuote(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(text.substr(0, limit)) + " ... [" + std::to_string(text.size()) + " bytes]";
+}
+
 void AddAppender(CLogAppender* appender) {
   Logger& logger = TheLogger();
   std::lock_guard guard(logger.lock);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -218,7 +220,11 @@ public:
   void stop() {
     // The server only takes a stop while it listens: a stop that comes before run() has got
     // that far waits for it.
-    m_stopRequested = true;
+    {
+      std::lock_guard lock(m_delayMutex);
+      m_stopRequested = true;
+    }
+    m_delayEnded.notify_all();
     while (!m_server.is_running() && !m_runFinished && m_bound)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_server.stop();
@@ -284,7 +290,11 @@ private:
   void serve(const httplib::Request& req, httplib::Response& res, const std::string& body,
              const Handler& handler) {
     const FaultStep fault = m_faults.take(req.path);
-    if (fault.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+    if (fault.delayMs) {
+      // A long delay (a service that never answers) ends early when the service stops.
+      std::unique_lock lock(m_delayMutex);
+      m_delayEnded.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [this] { return m_stopRequested.load(); });
+    }
     answer(req, res, handler(req, body, fault), fault, body.size());
   }
 
@@ -517,6 +527,8 @@ private:
   FaultInjector m_faults;
   httplib::Server m_server;
   std::atomic<bool> m_stopRequested{false};
+  std::mutex m_delayMutex;
+  std::condition_variable m_delayEnded;
   std::atomic<bool> m_bound{false};
   std::atomic<bool> m_runFinished{false};
 };

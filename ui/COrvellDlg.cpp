@@ -159,7 +159,7 @@ bool COrvellDlg::OnInitDialog() {
 
   // The connection test decides whether this run is online.
   const std::string reply = FetchPage(app.m_config.ConnectionTestUrl);
-  LogAs("COrvellDlg::OnInitDialog", "hrc.Execute returned:\n" + reply);
+  LogAs("COrvellDlg::OnInitDialog", "hrc.Execute returned:\n" + LogQuote(reply));
   m_bOnline = reply.find("ConnectionIsOk") != std::string::npos;
   if (!m_bOnline) m_strTask = kAccountTask;
 
@@ -335,7 +335,7 @@ int COrvellDlg::GetJobInfo() {
     }
     LogAs("COrvellDlg::GetJobInfo", "Url: " + url);
     document = FetchPage(url);
-    LogAs("COrvellDlg::GetJobInfo", "hrc.Execute returned: " + document);
+    LogAs("COrvellDlg::GetJobInfo", "hrc.Execute returned: " + LogQuote(document));
   }
 
   m_strJobNumber = GetTagValue(document, "job");

@@ -417,7 +417,7 @@ void COrvellDlg::NotifyService(const char* self, const std::string& pageUrl) {
   const std::string url = Printf("%s?JobID=%s", pageUrl.c_str(), m_strJobNumber.c_str());
   LogAs(self, "hrc.Execute: " + url);
   const std::string reply = FetchPage(url);
-  LogAs(self, "hrc.Execute returned: " + reply);
+  LogAs(self, "hrc.Execute returned: " + LogQuote(reply));
 }
 
 void COrvellDlg::OnUploadStart() {

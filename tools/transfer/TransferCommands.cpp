@@ -125,7 +125,11 @@ std::string RunController(const std::string& url, std::optional<std::string> use
 
 int Get(const Arguments& a) {
   const std::string result = RunController(a.positional[0], {}, {}, {}, {}, {}, nullptr);
-  if (result == "Error: HTTP easy perform failed!") throw std::runtime_error("no page from " + a.positional[0]);
+  if (result == "Error: HTTP easy perform failed!")
+    throw std::runtime_error("no page from " + a.positional[0] + " (no answer, cut short or too slow)");
+  if (result == "Error: reply too long") throw std::runtime_error("the page at " + a.positional[0] + " is too long");
+  if (result == "Error: Unknown request type")
+    throw std::runtime_error("cannot request " + a.positional[0] + " (not an http or https address)");
   std::cout << result << std::flush;
   return 0;
 }
