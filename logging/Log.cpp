@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "logging/CLogAppender.h"
+#include "platform/system/SecretMask.h"
 
 const char* const LOG_NAME_DEBUG = "debug";
 const char* const LOG_NAME_INFO = "info";
@@ -29,6 +30,7 @@ Logger& TheLogger() {
 }  // namespace
 
 bool Log(LogLevel level, std::string message) {
+  message = platform::MaskSecrets(message);
   Logger& logger = TheLogger();
   std::lock_guard guard(logger.lock);
   for (CLogAppender* appender : logger.appenders)

@@ -1,8 +1,11 @@
 #pragma once
 // The program's log: one entry point, Log(level, message), fanned out to the appenders in the order
-// they were added. Concurrent callers are serialised, so their lines never mix.
+// they were added. Concurrent callers are serialised, so their lines never mix. Passwords in a
+// message are masked before any appender sees it (platform/system/SecretMask.h).
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class CLogAppender;
 
