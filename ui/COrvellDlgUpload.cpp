@@ -296,13 +296,15 @@ void COrvellDlg::UploadLogProc(const UploadJob& job, std::stop_token stop) {
     if (!outcome.ok) {
       Post(job, WM_UPLOAD_LOG_ERROR);
     } else if (outcome.transport == Transport::Http) {
+      // The log has arrived: the closing exchanges are no upload the bar reports on.
+      outcome.uploader->m_progressCallback = StopOnly(stop);
       DeleteDiagLog(*outcome.uploader, job);
       outcome.uploader.reset();
       DeleteLocalDiagCopy(job);
       Post(job, WM_UPLOAD_LOG_COMPLETE);
     } else if (outcome.firstAttempt) {
       // An uploader only to delete the diagnostic copy on the sink.
-      if (auto uploader = MakeUploader(self, job.uploadSinkUrl, job.retryCount, job.retryDelay, HttpProgress(stop),
+      if (auto uploader = MakeUploader(self, job.uploadSinkUrl, job.retryCount, job.retryDelay, StopOnly(stop),
                                        job.chunkSize)) {
         DeleteDiagLog(*uploader, job);
         uploader.reset();
