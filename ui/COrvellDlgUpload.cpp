@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -160,6 +161,14 @@ UploadOutcome UploadWithFallback(const char* prefix, const UploadJob& job, const
                                  const std::stop_token& stop) {
   const std::string path = job.dataFolder + "/" + fileName;
   UploadOutcome outcome;
+  // Nothing to send is no upload: an empty or unreadable file is never reported as sent.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || !std::ifstream(path, std::ios::binary)) {
+    LogAs(prefix, Printf("Error: '%s' is %s; not uploaded.", path.c_str(),
+                         ec ? ("unreadable (" + ec.message() + ")").c_str() : size == 0 ? "empty" : "unreadable"));
+    return outcome;
+  }
   const auto httpFailed = [&](const HttpResult& http, const char* then) {
     if (http.made)
       LogAs(prefix, Printf("CHttpUploader upload of '%s' failed with error code: %u. %s", path.c_str(), http.code, then));

@@ -241,6 +241,33 @@ TEST_F(MainDialogTest, OnlySafeJobNumbersAreTaken) {
   }
 }
 
+TEST_F(MainDialogTest, EmptyOrMissingMovieIsNeverUploaded) {
+  app.m_config.UploadSinkUrl = services.httpUrl("/uploadsink/UploadSink.aspx");
+  app.m_config.ProtocolSwitchDelay = 0;
+  app.m_config.RetryCount = 0;
+  const fs::path movie = fs::path(GetDataFolder()) / "20417.fbr";
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "empty" : "missing");
+    fs::remove(movie);
+    if (exists) std::ofstream(movie, std::ios::binary).flush();
+    app.m_loadedJobNumber.clear();
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = kTester;
+    ASSERT_EQ(bar.GetJobInfo(), 0);
+    bar.OnMovieComplete();
+    const std::string refused = "COrvellDlg::UploadProc: Error: '" + movie.string() + "' is " +
+                                (exists ? "empty" : "unreadable (No such file or directory)") + "; not uploaded.";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log.Contains(refused) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(log.Contains(refused));
+    bar.DestroyWindow();  // ends the worker
+    EXPECT_FALSE(log.Contains("COrvellDlg::UploadProc: Executed upload successfully:  "));
+    EXPECT_TRUE(services.requestsTo("/uploadsink/UploadSink.aspx").empty());
+  }
+  fs::remove(movie);
+}
+
 TEST_F(MainDialogTest, JobDocumentFillsOnlyTheEmptySettings) {
   TestDialog& bar = CreateDialog();
   bar.m_strUserId = kTester;

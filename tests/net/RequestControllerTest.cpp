@@ -152,6 +152,12 @@ TEST_F(ControllerTest, FtpUploadArrivesWhole) {
   nettest::ExpectSameBytes(nettest::ReadFile(services->ftpRoot() / "RawFiles" / "20417.fbr"), nettest::Pattern(300000));
   EXPECT_TRUE(log.Contains("HTTPRequestController::ProcessFTPResumeRequest: FTP Upload completed."));
   EXPECT_EQ(progress.back().percent, 100.0f);
+
+  // An empty file is no upload, however willingly the server would take it.
+  scratch.Write("20417.log", 0);
+  EXPECT_EQ(Request(services->ftpHost(), "uploader", "k71mvtqe5", "20417.log", scratch.Path()), "FTP Upload failed.");
+  EXPECT_TRUE(log.Contains("upload: the local file is empty: nothing uploaded."));
+  EXPECT_FALSE(std::filesystem::exists(services->ftpRoot() / "RawFiles" / "20417.log"));
 }
 
 TEST_F(ControllerTest, FtpUploadCutMidTransferResumesFromTheServersSize) {
