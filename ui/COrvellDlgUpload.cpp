@@ -119,7 +119,22 @@ HttpResult HttpAttempt(const char* prefix, const UploadJob& job, const std::stri
   if (!uploader) return result;
   result.made = true;
   LogAs(prefix, Printf("Beginning CHttpUploader upload of '%s'.", path.c_str()));
-  result.code = uploader->Upload(path, 0);
+  std::uint32_t offset = 0;
+  if (job.resume) {
+    std::uint32_t held = 0;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (uploader->QueryRemoteSize(path, held) == 0 && !ec && held <= size) {
+      if (held == size) {
+        LogAs(prefix, Printf("The sink holds all %u bytes of '%s' already.", held, path.c_str()));
+        result.uploader = std::move(uploader);
+        return result;
+      }
+      offset = held;
+      LogAs(prefix, Printf("Resuming the upload of '%s' at byte %u.", path.c_str(), offset));
+    }
+  }
+  result.code = uploader->Upload(path, offset);
   if (result.code == 0) result.uploader = std::move(uploader);
   return result;
 }
@@ -241,6 +256,7 @@ UploadJob COrvellDlg::MakeUploadJob() const {
   job.ftpUploadCheckTime = static_cast<std::uint32_t>(std::max(config.FTPUploadCheckTime, 0));
   job.httpPutFirst = config.HTTPPutFirst;
   job.protocolSwitchDelay = config.ProtocolSwitchDelay;
+  job.resume = m_bResumeUpload;
   return job;
 }
 
@@ -301,7 +317,9 @@ void COrvellDlg::UploadLogProc(const UploadJob& job, std::stop_token stop) {
     std::filesystem::copy_file(job.logFile, path, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) LogAs(self, "Caught file error: the log cannot be copied to " + path + ": " + ec.message());
 
-    UploadOutcome outcome = UploadWithFallback(self, job, fileName, stop);
+    UploadJob logJob = job;
+    logJob.resume = false;  // the job log is this run's: always sent whole
+    UploadOutcome outcome = UploadWithFallback(self, logJob, fileName, stop);
     if (!outcome.ok) {
       Post(job, WM_UPLOAD_LOG_ERROR);
     } else if (outcome.transport == Transport::Http) {

@@ -241,6 +241,97 @@ TEST_F(MainDialogTest, OnlySafeJobNumbersAreTaken) {
   }
 }
 
+// Answers the next message box with ANSWER from a thread of its own (the UI thread is held by the
+// box's modal loop); what the box said is kept.
+class BoxAnswerer {
+public:
+  explicit BoxAnswerer(int answer)
+      : m_thread([this, answer](std::stop_token stop) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+            const auto snapshot = platform::Desktop::Instance().Snapshot();
+            if (const auto* box = snapshot.MessageBoxOnScreen()) {
+              m_told = box->plainText;
+              platform::Desktop::Instance().AnswerMessageBox(box->handle, answer);
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  // What the box said; waits for the answer.
+  std::string Told() {
+    m_thread.join();
+    return m_told;
+  }
+
+private:
+  std::string m_told;
+  std::jthread m_thread;
+};
+
+TEST_F(MainDialogTest, EarlierRecordingOfTheJobIsOfferedAndNeverLostSilently) {
+  const fs::path movie = fs::path(GetDataFolder()) / "20417.fbr";
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const auto writeFile = [](const fs::path& file, std::string_view data) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  };
+  const auto readFile = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string asked = "A recording of this job from an earlier session has not been sent completely.";
+  app.m_config.UploadSinkUrl = services.httpUrl("/uploadsink/UploadSink.aspx");
+  app.m_config.ChunkSize = 65536;
+  app.m_config.RetryCount = 0;
+  app.m_config.UploadLog = false;
+
+  {
+    SCOPED_TRACE("No: kept under a name with the time, and the run records anew");
+    writeFile(movie, bytes);
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = kTester;
+    BoxAnswerer no(platform::IDNO);
+    bar.OnWizardComplete();
+    EXPECT_NE(no.Told().find(asked), std::string::npos);
+    EXPECT_FALSE(fs::exists(movie));
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(movie.parent_path()))
+      if (std::regex_match(entry.path().filename().string(), std::regex(R"(20417-\d{8}-\d{6}\.fbr)")))
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0]), bytes);
+    EXPECT_TRUE(bar.m_recordingControls.IsWindowVisible());
+    EXPECT_EQ(log.StartingWith("COrvellDlg::OfferEarlierRecording: The earlier recording is kept as ").size(), 1u);
+    fs::remove(kept[0]);
+  }
+  {
+    SCOPED_TRACE("Yes: sent first, from where the sink stopped");
+    writeFile(movie, bytes);
+    writeFile(services.sinkFile("20417.fbr"), std::string_view(bytes).substr(0, 70000));
+    app.m_loadedJobNumber.clear();
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = kTester;
+    BoxAnswerer yes(platform::IDYES);
+    bar.OnWizardComplete();
+    EXPECT_NE(yes.Told().find(asked), std::string::npos);
+    EXPECT_FALSE(bar.m_recordingControls.IsWindowVisible());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (services.sinkFileText("20417.fbr") != bytes && std::chrono::steady_clock::now() < deadline) {
+      platform::Desktop::Instance().RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(services.sinkFileText("20417.fbr"), bytes);
+    EXPECT_TRUE(log.Contains("COrvellDlg::UploadProc: Resuming the upload of '" + movie.string() + "' at byte 70000."));
+    std::size_t sent = 0;
+    for (const auto& r : services.requestsTo("/uploadsink/UploadSink.aspx")) sent += r["bodySize"].get<std::size_t>();
+    EXPECT_LT(sent, 130000u + 2000u);  // the rest and the exchanges' framing, not the whole movie
+    EXPECT_TRUE(fs::exists(movie));
+  }
+  fs::remove(movie);
+}
+
 TEST_F(MainDialogTest, EmptyOrMissingMovieIsNeverUploaded) {
   app.m_config.UploadSinkUrl = services.httpUrl("/uploadsink/UploadSink.aspx");
   app.m_config.ProtocolSwitchDelay = 0;
