@@ -238,6 +238,8 @@ TEST_F(UploadRun, FailuresOfBothTransportsEndInTheErrorStateWithoutLogUpload) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The movie the previous case could not send would be offered first: each case starts afresh.
+    fs::remove(DataFolder() / (std::string(kJob) + ".fbr"));
     LocalServices::Options options;
     options.faults = c.faults;
     options.startFtp = c.startFtp;
