@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvellRun.h"
+#include "tests/support/OrvellRun.h"
 #include "tests/support/LocalServices.h"
 
 namespace {
@@ -23,22 +23,9 @@ using testsupport::LocalServices;
 
 const char kJob[] = "20417";  // the service's built-in job
 
-// The wizard to the end (microphone check, audio test, e-mail address), then a recording of about a
-// second after the countdown, finished with Movie Done.
-const char kWizardAndRecording[] = R"(wait-for page 107
-click Continue_BLWizardDlg
-wait-for page 187
-click Continue_BLWizardDlg
-wait-for page 199
-click Continue_BLWizardDlg
-wait-for page 201
-click Continue_BLWizardDlg
-wait-for page 202
-click Continue_BLWizardDlg
-wait-for page 108
-type username tester@brindle.example
-click Continue_BLWizardDlg
-wait-for text Vorevu Vuvuradi
+// After the wizard (OrvellRun::WizardWalk), a recording of about a second after the countdown,
+// finished with Movie Done.
+const char kRecording[] = R"(wait-for text Vorevu Vuvuradi
 click 109
 wait-for text 00:01
 click 111
@@ -76,7 +63,7 @@ protected:
         extra);
   }
 
-  int Run(const std::string& ending) { return run.Run(std::string(kWizardAndRecording) + ending, {"--tester-timeout", "60"}); }
+  int Run(const std::string& ending) { return run.Run(OrvellRun::WizardWalk() + kRecording + ending, {"--tester-timeout", "60"}); }
 
   fs::path DataFolder() const { return run.home() / "Documents" / "Brindle"; }
   std::string LocalMovie() const { return ReadFile(DataFolder() / (std::string(kJob) + ".fbr")); }

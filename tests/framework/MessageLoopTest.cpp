@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
+
 #include "DesktopFixture.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/WinTypes.h"
@@ -238,4 +240,15 @@ TEST_F(DesktopTest, CommandsReachTheCommandMapOrTheDialogDefaults) {
   // Esc cancels, and a modeless dialog is destroyed by it.
   EXPECT_TRUE(dialog.OnKeys("esc"));
   EXPECT_FALSE(dialog.IsCreated());
+}
+
+TEST(ModalWatchdog, EndsAModalLoopThatWouldNeverEndAndFailsTheTest) {
+  Desktop::Instance().Reset();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        testsupport::ModalWatchdog watchdog(std::chrono::seconds(1));
+        EXPECT_FALSE(Desktop::Instance().RunModalLoop([] { return true; }));
+      },
+      "the watchdog told every modal loop to quit");
+  Desktop::Instance().Reset();
 }
