@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/ManualClock.h"
 #include "tests/support/LogCapture.h"
-#include "platform/framework/ManualClock.h"
 
 namespace nettest {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/CAppConfig.h"
+#include "app/config/CAppConfig.h"
 #include "tests/support/LogCapture.h"
 #include "logging/Log.h"
 
