@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -206,6 +207,9 @@ struct TransportFailure {
   // The log messages in their order, given the movie's path.
   std::vector<std::string> (*order)(const std::string& movie);
 };
+
+// Names the case in test listings.
+void PrintTo(const TransportFailure& c, std::ostream* out) { *out << c.name; }
 
 class UploadRunFailure : public UploadRun, public ::testing::WithParamInterface<TransportFailure> {};
 
