@@ -18,8 +18,8 @@
 // may be waiting for the calling thread.
 //
 // Threading: every call is safe from any thread. The process has one port in force (Audio()): the
-// simulated sound hardware of the machine profile unless a test installs another with
-// ScopedAudioSystem.
+// sound of the machine profile (simulated hardware, or the sound server for "system") unless a
+// test installs another with ScopedAudioSystem.
 
 #include <cstdint>
 #include <functional>
@@ -106,8 +106,9 @@ public:
   virtual std::string LastFailure() const { return {}; }
 };
 
-// The port in force: the installed one, or the simulated sound hardware of the machine profile
-// in force when it is first asked for.
+// The port in force: the installed one, or the sound of the machine profile in force when it is
+// first asked for: its simulated sound hardware, or the machine's sound server when the profile's
+// "sound" section is "system".
 AudioSystem& Audio();
 
 // Installs SYSTEM as the port for the life of a scope (tests), restoring the previous one.

@@ -18,6 +18,7 @@
 #include "platform/audio/pulse/PulsePlayback.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/Slider.h"
+#include "platform/system/MachineProfile.h"
 #include "sound/CMixerDump.h"
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundDorodizu.h"
@@ -221,14 +222,26 @@ TEST_F(PulseSound, RecordingHoldsAPlayedToneAtRealPaceWithNothingLost) {
   ASSERT_EQ(capture.opened, 0u);
   ASSERT_TRUE(capture.WaitForBuffers(30, 10s));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  {
+    // 30 buffers of 100 ms cannot come faster than real time, and every one came full.
+    std::lock_guard lock(capture.m_mutex);
+    EXPECT_GE(seconds, 2.9);
+    EXPECT_EQ(capture.samples.size(), static_cast<std::size_t>(capture.buffers) * 1102);
+  }
   capture.Stop();
   EXPECT_EQ(capture.closed, 0u);
   std::lock_guard lock(capture.m_mutex);
-  // 30 buffers of 100 ms cannot come faster than real time, and every one is full.
-  EXPECT_GE(seconds, 2.9);
-  EXPECT_EQ(capture.samples.size(), static_cast<std::size_t>(capture.buffers) * 1102);
   const std::vector<short> tail(capture.samples.begin() + 11025, capture.samples.end());
   EXPECT_NEAR(testsupport::DominantFrequency(tail, 11025), 440.0, 4.4);
+  // Nothing missing in between: no gap between two rising zero crossings is longer than one and a
+  // half periods of the tone.
+  std::size_t last = 0, longest = 0;
+  for (std::size_t i = 1; i < tail.size(); ++i)
+    if (tail[i - 1] < 0 && tail[i] >= 0) {
+      if (last != 0) longest = std::max(longest, i - last);
+      last = i;
+    }
+  EXPECT_LE(longest, 38u);
 }
 
 TEST_F(PulseSound, RecordingHoldsSpokenWordsWhereTheSpeechWas) {
@@ -271,6 +284,20 @@ TEST_F(PulseSound, AServerKilledMidCaptureEndsTheCaptureAndTheLogNamesTheCause) 
   EXPECT_EQ(causes.size(), 1u);
 }
 
+TEST_F(PulseSound, AMicrophoneUnpluggedMidCaptureEndsTheCapture) {
+  const int device = MicDevice();
+  ASSERT_GE(device, 0);
+  Capture capture(*audio, device, 11025);
+  ASSERT_EQ(capture.opened, 0u);
+  ASSERT_TRUE(capture.WaitForBuffers(2, 5s));
+  ASSERT_EQ(pulse.pactl({"unload-module", "module-remap-source"}), 0);
+  EXPECT_TRUE(capture.WaitForBuffers(1000, 5s));
+  EXPECT_TRUE(capture.requeueFailed);
+  capture.Stop();
+  EXPECT_EQ(capture.closed, 0u);
+  EXPECT_NE(audio->LastFailure().find("capture stream"), std::string::npos) << audio->LastFailure();
+}
+
 }  // namespace
 
 namespace {
@@ -281,6 +308,18 @@ std::vector<short> ReadRaw(const std::filesystem::path& file) {
   std::vector<short> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
+}
+
+TEST(SystemSoundProfile, TheSectionSystemTakesTheSoundFromTheServer) {
+  testsupport::PrivatePulse pulse;
+  platform::ScopedMachine machine(
+      platform::MachineProfile::fromJson(nlohmann::json{{"sound", "system"}}, "machine.json"));
+  auto* audio = dynamic_cast<PulseAudioSystem*>(&platform::Audio());
+  ASSERT_NE(audio, nullptr);
+  platform::WaveInCaps caps;
+  ASSERT_EQ(audio->WaveInGetNumDevs(), 1u);
+  ASSERT_EQ(audio->WaveInGetDevCaps(0, caps), 0u);
+  EXPECT_EQ(caps.szPname, "TestMicrophone");
 }
 
 TEST(PulsePlaybackTest, PlaysThroughTheDefaultOutput) {

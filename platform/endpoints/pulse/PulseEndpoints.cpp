@@ -50,6 +50,20 @@ PulseEndpoints::~PulseEndpoints() {
   // The connection may outlive this object (streams hold it): stop the events first.
   pulse::PulseConnection::Lock lock(*m_connection);
   pa_context_set_subscribe_callback(m_connection->context(), nullptr, nullptr);
+  for (pa_operation* op : m_pending) {
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+    pa_operation_unref(op);
+  }
+}
+
+// On the main loop's thread: keeps OP until it is done, so the destructor can cancel it.
+void PulseEndpoints::track(pa_operation* op) {
+  std::erase_if(m_pending, [](pa_operation* p) {
+    if (pa_operation_get_state(p) == PA_OPERATION_RUNNING) return false;
+    pa_operation_unref(p);
+    return true;
+  });
+  if (op) m_pending.push_back(op);
 }
 
 std::vector<pulse::DeviceRecord> PulseEndpoints::captureDevices() const {
@@ -209,7 +223,7 @@ void PulseEndpoints::onServerEvent(pa_subscription_event_type_t type, std::uint3
           }
         },
         this);
-    if (op) pa_operation_unref(op);
+    track(op);
     return;
   }
   const bool sink = facility == PA_SUBSCRIPTION_EVENT_SINK;
@@ -240,7 +254,7 @@ void PulseEndpoints::onServerEvent(pa_subscription_event_type_t type, std::uint3
           me->noteDevice(true, d, !me->m_sinks.contains(info->index));
         },
         this);
-    if (op) pa_operation_unref(op);
+    track(op);
   } else {
     pa_operation* op = pa_context_get_source_info_by_index(
         context, index,
@@ -257,7 +271,7 @@ void PulseEndpoints::onServerEvent(pa_subscription_event_type_t type, std::uint3
           me->noteDevice(false, d, !me->m_sources.contains(info->index));
         },
         this);
-    if (op) pa_operation_unref(op);
+    track(op);
   }
 }
 

@@ -71,6 +71,7 @@ private:
   bool startWatching();
   void onServerEvent(pa_subscription_event_type_t type, std::uint32_t index);
   void noteDevice(bool sink, const pulse::DeviceRecord& device, bool isNew);
+  void track(pa_operation* op);
   void post(std::function<void(EndpointNotificationClient&)> event);
   void deliver();
 
@@ -81,6 +82,7 @@ private:
   std::map<std::uint32_t, Known> m_sinks;    // main loop thread
   std::map<std::uint32_t, Known> m_sources;  // main loop thread
   std::wstring m_defaultSink, m_defaultSource;  // main loop thread
+  std::vector<pa_operation*> m_pending;          // main loop thread: queries under way
 
   std::mutex m_queueMutex;
   std::condition_variable m_queueChanged;
