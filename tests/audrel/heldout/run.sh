@@ -16,8 +16,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cc -std=c11 -Wall -Wextra -I"$src" "$src/tests/audrel/heldout/heldout_client.c" -o "$dir/heldout_client" \
-  -L"$libdir" -laudrel -lm -Wl,-rpath,"$libdir"
+# A library built with a sanitizer needs its runtime in the program too.
+sanitize=()
+if ldd "$libdir/libaudrel.so" | grep -q libasan; then sanitize=(-fsanitize=address,undefined); fi
+if ldd "$libdir/libaudrel.so" | grep -q libtsan; then sanitize=(-fsanitize=thread); fi
+cc -std=c11 -Wall -Wextra "${sanitize[@]}" -I"$src" "$src/tests/audrel/heldout/heldout_client.c" \
+  -o "$dir/heldout_client" -L"$libdir" -laudrel -lm -Wl,-rpath,"$libdir"
 
 mkdir -p "$dir/run"
 cat > "$dir/server.pa" <<PA
