@@ -25,7 +25,8 @@ std::unique_ptr<SampleConverter> SampleConverter::create(const ep::MixFormat& in
   std::unique_ptr<SampleConverter> converter(new SampleConverter(input, output, chunkBytes));
   if (input.sampleRate != output.sampleRate) {
     const unsigned long recipe = quality == Quality::Fastest ? SOXR_LQ : quality == Quality::Best ? SOXR_VHQ : SOXR_HQ;
-    const soxr_quality_spec_t qualitySpec = soxr_quality_spec(recipe, 0);
+    soxr_quality_spec_t qualitySpec = soxr_quality_spec(recipe, 0);
+    qualitySpec.passband_end = 0.95;  // the bandwidth sox's `rate` keeps by default
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the capture thread
     soxr_error_t error = nullptr;
