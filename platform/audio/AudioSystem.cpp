@@ -1,9 +1,8 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <mutex>
+#include <stdexcept>
 
-#include "platform/audio/SimulatedAudioSystem.h"
-#include "platform/audio/pulse/PulseAudioSystem.h"
 #include "platform/system/MachineProfile.h"
 
 namespace platform {
@@ -27,14 +26,17 @@ AudioSystem& Audio() {
   std::lock_guard lock(registry.mutex);
   if (registry.installed != nullptr) return *registry.installed;
   if (!registry.fromProfile) {
-    const auto& doc = Machine().document();
-    const auto sound = doc.find("sound");
-    if (sound != doc.end() && *sound == "system")
-      registry.fromProfile = std::make_unique<PulseAudioSystem>();
-    else
-      registry.fromProfile = std::make_unique<SimulatedAudioSystem>(SoundHardware::FromMachine());
+    const std::string name = Machine().adapter(kAudioSection);
+    const auto factory = AudioAdapters().Find(name);
+    if (!factory) throw std::logic_error("no audio adapter named '" + name + "' is linked into this program");
+    registry.fromProfile = (*factory)();
   }
   return *registry.fromProfile;
+}
+
+AdapterSet<AudioFactory>& AudioAdapters() {
+  static AdapterSet<AudioFactory> adapters;
+  return adapters;
 }
 
 ScopedAudioSystem::ScopedAudioSystem(std::unique_ptr<AudioSystem> system) : m_system(std::move(system)) {

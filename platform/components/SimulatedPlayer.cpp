@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/pulse/PulsePlayback.h"
 #include "platform/components/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
@@ -17,11 +18,7 @@ SimulatedPlayer::~SimulatedPlayer() = default;
 namespace {
 
 // With the machine's sound ("sound": "system") the movie's sound plays through the default output.
-bool SystemSound() {
-  const auto& doc = Machine().document();
-  const auto sound = doc.find("sound");
-  return sound != doc.end() && *sound == "system";
-}
+bool SystemSound() { return Machine().adapter(kAudioSection) == "system"; }
 
 }  // namespace
 

@@ -23,7 +23,7 @@
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundDorodizu.h"
 #include "sound/TSoundInputLevel.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace std::chrono_literals;
 using platform::PulseAudioSystem;
