@@ -66,6 +66,9 @@ public:
   void onMovieCompleted();
   void onStartOver();
   void onMovieTimeCheck();
+  // The record call of the movie failed: when the recorder names a write error, the tester is told
+  // at once and only Movie Done stays, to send what was kept.
+  void onRecordingFailed();
 
   void SetRecordingParameters();
   void StartAudioTestRecording(platform::Window* notifyWnd);
@@ -76,6 +79,8 @@ public:
   int State() const { return m_state; }
   int Seconds() const { return m_seconds; }
   const std::string& MovieFile() const { return m_movieFile; }
+  // The write error that cut the movie short; empty while it is whole.
+  const std::string& MovieWriteError() const { return m_movieWriteError; }
   const std::string& AudioTestFile() const { return m_audioTestFile; }
   bool IsPlaying() const { return m_playing; }
   CMediaButton& Button(int commandId);
@@ -97,7 +102,7 @@ protected:
   platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 private:
-  void RecordThreadProc(const std::shared_ptr<platform::DispatchObject>& recorder);
+  void RecordThreadProc(const std::shared_ptr<platform::DispatchObject>& recorder, platform::WindowHandle panel);
   void StartRecordWorker();
   bool FrameRateValid() const;
   void ChooseSoundSourceQuietly();
@@ -115,6 +120,8 @@ private:
   int m_seconds{-5};
   bool m_timerShown{false};
   std::string m_movieFile;
+  std::string m_movieWriteError;
+  std::int64_t m_movieBytesKept{0};
   std::string m_audioTestFile;
   bool m_playing{false};
   std::unique_ptr<platform::Window> m_pVideoWnd;

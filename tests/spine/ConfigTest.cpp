@@ -123,7 +123,7 @@ TEST(Config, LogConfigWritesTheLabelledValuesInFieldOrder) {
   const std::vector<std::string> lines = capture.Lines();
   ASSERT_EQ(lines.size(), 48u);
   EXPECT_EQ(lines.front(), "log: connectionTestUrl: http://www.brindle.example/ConnectionTest.htm");
-  EXPECT_EQ(lines[6], "log: uploadPassword: k71mvtqe5");
+  EXPECT_EQ(lines[6], "log: uploadPassword: ***");
   EXPECT_EQ(lines[7], "log: ftpUploadTimeout: 30");
   EXPECT_EQ(lines[13], "log: httpPutFirst: 1");
   EXPECT_EQ(lines[27], "log: showSoundDialog: 0");
