@@ -36,7 +36,8 @@ int AppMain(int argc, char** argv, const ViewFactories& views) {
     return 2;
   }
 
-  if (options->machineFile) {
+  // "simulated" names the built-in simulated computer, which is also what runs without the option.
+  if (options->machineFile && *options->machineFile != "simulated") {
     try {
       InstallMachine(MachineProfile::fromFile(*options->machineFile));
     } catch (const ProfileError& e) {

@@ -69,6 +69,7 @@ std::string CommandLine::Usage(const std::string& programName) {
          " [--tester FILE] [--machine FILE] [--tester-timeout SECONDS] [--view text|screen] [--help]\n"
          "  --tester FILE             run the tester commands in FILE (default: read them from standard input)\n"
          "  --machine FILE            use the machine profile FILE (JSON) instead of the built-in one\n"
+         "                            (\"simulated\": the built-in simulated computer)\n"
          "  --tester-timeout SECONDS  time limit of each tester command (default 20)\n"
          "  --view text|screen        how the windows reach a person: told on standard error (text, the\n"
          "                            default) or drawn as real windows on the X display (screen)\n"
