@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/ProgramVersion.h"
+#include "app/core/ProgramVersion.h"
 #include "logging/CConsoleLogAppender.h"
 #include "logging/CFileLogAppender.h"
 #include "logging/DataFolder.h"
@@ -54,8 +54,6 @@ COrvellApp::~COrvellApp() {
   RemoveAppender(m_fileAppender.get());
   RemoveAppender(m_consoleAppender.get());
 }
-
-COrvellApp& GetOrvellApp() { return static_cast<COrvellApp&>(*platform::Application::Current()); }
 
 bool COrvellApp::InitInstance() {
   if (m_config.ClearLogAtStart) ClearLogs();

@@ -9,7 +9,7 @@
 #include <curl/curl.h>
 
 #include "app/COrvellApp.h"
-#include "app/ProgramVersion.h"
+#include "app/core/ProgramVersion.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
 #include "platform/system/Cursor.h"

@@ -1,8 +1,8 @@
 // The program's entry point and its one application object, constructed during static
 // initialisation as the framework expects.
 #include "app/COrvellApp.h"
-#include "platform/framework/AppMain.h"
 #include "platform/framework/qt/MakeScreenView.h"
+#include "platform/machine/AppMain.h"
 
 COrvellApp theApp;
 

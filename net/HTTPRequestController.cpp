@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/FtpResumeUpload.h"
@@ -65,7 +65,7 @@ size_t TracePutReply(char* data, size_t size, size_t count, void*) {
 }  // namespace
 
 HTTPRequestController::HTTPRequestController() {
-  const auto* app = dynamic_cast<const COrvellApp*>(platform::Application::Current());
+  const auto* app = dynamic_cast<const COrvellAppBase*>(platform::Application::Current());
   if (app) {
     m_ftp.folder = app->m_config.FTPUploadFolder;
     m_ftp.timeout = app->m_config.FTPUploadTimeout;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "platform/components/DispatchDriver.h"
@@ -19,10 +19,10 @@
 #include "platform/system/Random.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
-#include "ui/CHtmlDialogBase.h"
-#include "ui/DrawTransparent.h"
-#include "ui/UploadState.h"
-#include "ui/WindowMessages.h"
+#include "ui/html/CHtmlDialogBase.h"
+#include "ui/widgets/DrawTransparent.h"
+#include "ui/upload/UploadState.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace platform;
 
@@ -257,7 +257,7 @@ bool CRecordingControls::FrameRateValid() const {
 void CRecordingControls::SetRecordingParameters() {
   const char* const self = "CRecordingControls::SetRecordingParameters";
   LogEntry(self);
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   const CAppConfig& config = app.m_config;
   const CFBDorodizu& recorder = *m_pDorodizu;
   const std::string path = MoviePath();
@@ -373,7 +373,7 @@ void CRecordingControls::LogSoundConfiguration() {
 void CRecordingControls::ChooseSoundSource() {
   const char* const self = "CRecordingControls::SetRecordingParameters";
   const CFBDorodizu& recorder = *m_pDorodizu;
-  const COrvellApp& app = GetOrvellApp();
+  const COrvellAppBase& app = GetOrvellApp();
   const DeviceMic mic = app.m_SelectedDeviceMic;
   if (mic.nWaveInDevice == -1) {
     LogAs(self, "Unable to set FBDorodizu sound device. nWaveInDevice = -1");
@@ -404,7 +404,7 @@ void CRecordingControls::ChooseSoundSource() {
 
 void CRecordingControls::ChooseSoundSourceQuietly() {
   const CFBDorodizu& recorder = *m_pDorodizu;
-  const COrvellApp& app = GetOrvellApp();
+  const COrvellAppBase& app = GetOrvellApp();
   const DeviceMic mic = app.m_SelectedDeviceMic;
   if (mic.nWaveInDevice == -1) return;
   if (app.m_osMajorVersion >= 6) {
@@ -535,7 +535,7 @@ void CRecordingControls::onMovieTimeCheck() {
 
 void CRecordingControls::StartAudioTestRecording(Window* notifyWnd) {
   LogEntry("CRecordingControls::StartAudioTestRecording");
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   const CAppConfig& config = app.m_config;
   std::uint32_t random = 0;
   const std::string name = CryptoRandom(std::as_writable_bytes(std::span(&random, 1)))

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "platform/components/DispatchObject.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/framework/Window.h"
-#include "ui/CBLBitmap.h"
-#include "ui/CCountdownTimer.h"
-#include "ui/CMediaButton.h"
-#include "ui/CTimer_Control.h"
+#include "ui/widgets/CBLBitmap.h"
+#include "ui/widgets/CCountdownTimer.h"
+#include "ui/widgets/CMediaButton.h"
+#include "ui/widgets/CTimer_Control.h"
 
 class CFBDorodizu;
 class CFBPlayer;

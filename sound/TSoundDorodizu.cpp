@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/CAppConfig.h"
+#include "app/config/CAppConfig.h"
 #include "platform/audio/AudioSystem.h"
 #include "sound/SoundText.h"
 

@@ -7,7 +7,7 @@
 #include "platform/framework/Desktop.h"
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/SoundText.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace platform;
 

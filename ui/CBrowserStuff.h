@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <string>
 
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 class CBrowserStuff {
 public:

@@ -9,8 +9,8 @@
 #include <random>
 #include <system_error>
 
-#include "app/COrvellApp.h"
-#include "app/ProgramVersion.h"
+#include "app/core/COrvellAppBase.h"
+#include "app/core/ProgramVersion.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
 #include "platform/framework/Button.h"
@@ -24,11 +24,11 @@
 #include "ui/CBLWizardDlg.h"
 #include "ui/CBrowserStuff.h"
 #include "ui/CIntroHtmlDialog.h"
-#include "ui/DialogUnits.h"
+#include "ui/widgets/DialogUnits.h"
 #include "ui/JobDocument.h"
 #include "ui/StatusText.h"
-#include "ui/UploadState.h"
-#include "ui/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+#include "ui/messages/WindowMessages.h"
 
 std::atomic<COrvellDlg*> g_pMainDlg{nullptr};
 
@@ -143,7 +143,7 @@ bool COrvellDlg::OnInitDialog() {
   platform::Dialog::OnInitDialog();
   // The components port keeps its objects on this thread; no apartment needs setting up here.
   CreateComponents();
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
 
   SetWindowText(Printf("%s %s", GetWindowText().c_str(), ShortVersion().c_str()));
 
@@ -287,7 +287,7 @@ void COrvellDlg::OnStartWizard() {
 void COrvellDlg::OnWizardComplete() {
   Log(LOG_INFO, "COrvellDlg::OnWizardComplete");
   m_bWizardComplete = true;
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
 
   if (app.m_noServiceJob) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -319,7 +319,7 @@ void COrvellDlg::OnWizardComplete() {
 
 int COrvellDlg::GetJobInfo() {
   Log(LOG_INFO, "COrvellDlg::GetJobInfo");
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   if (!app.m_loadedJobNumber.empty()) return 0;
 
   std::string document;
@@ -431,7 +431,7 @@ void COrvellDlg::OnMovieComplete() {
   UploadStatus().ShowWindow(platform::SW_SHOW);
   Invalidate();
 
-  const COrvellApp& app = GetOrvellApp();
+  const COrvellAppBase& app = GetOrvellApp();
   if (app.m_config.TestMode) {
     LogAs("COrvellDlg::OnMovieComplete", "Testmode");
     ShowRtf(ReadTextFile("UploadOffline.rtf"), UploadStatus());

@@ -16,7 +16,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/CHttpUploader.h"
@@ -35,9 +35,9 @@
 #include "ui/COrvellDlg.h"
 #include "ui/StatusText.h"
 #include "ui/UploadJob.h"
-#include "ui/UploadState.h"
+#include "ui/upload/UploadState.h"
 #include "ui/UploadingError.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 namespace {
 

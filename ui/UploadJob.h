@@ -8,7 +8,7 @@
 #include <string>
 
 #include "net/HTTPRequestController.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 struct UploadJob {
   platform::WindowHandle dialog{platform::kNoWindow};

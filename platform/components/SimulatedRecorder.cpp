@@ -8,7 +8,7 @@
 #include "platform/components/FbrWriter.h"
 #include "platform/components/RecorderSound.h"
 #include "platform/components/SimulatedLog.h"
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/framework/Desktop.h"
 #include "platform/system/ScreenMetrics.h"
 

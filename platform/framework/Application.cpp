@@ -57,7 +57,10 @@ int RunApplication(Application& app, const AppRunOptions& options) {
   std::unique_ptr<Tester> tester;
   if (options.view != nullptr) options.view->Attach(desktop);
   if (options.testerMode != AppRunOptions::TesterMode::None) {
-    Tester::Options testerOptions{options.lineTimeout, options.report, options.hardExit};
+    Tester::Options testerOptions;
+    testerOptions.lineTimeout = options.lineTimeout;
+    testerOptions.report = options.report;
+    testerOptions.hardExit = options.hardExit;
     if (DesktopView* view = options.view)
       testerOptions.screenshot = [view](const std::string& file) { return view->SaveScreenshot(file); };
     testerOptions.forgiving = options.testerMode == AppRunOptions::TesterMode::Interactive;

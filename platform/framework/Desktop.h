@@ -31,10 +31,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/framework/DesktopSnapshot.h"
 #include "platform/framework/MessageQueue.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 
@@ -120,6 +120,10 @@ private:
   void DescribeLocked(const Window& window, DesktopSnapshot& snapshot) const;
   std::vector<std::string> NarrationLocked(const Window& window, const WindowInfo& before, bool shownBefore) const;
   static std::string MessageBoxLine(const WindowInfo& info);
+  // A page as a person at a terminal reads it: its text, then what can be clicked, typed and
+  // chosen, by id.
+  static std::string PageText(const WindowInfo& info);
+  static void AppendPageLines(const WindowInfo& info, std::vector<std::string>& lines);
 
   mutable std::mutex m_stateMutex;
   mutable std::condition_variable m_stateChanged;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -16,9 +16,9 @@
 #include <set>
 #include <utility>
 
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
+#include "platform/base/WinTypes.h"
 #include "platform/framework/EventPump.h"
-#include "platform/framework/WinTypes.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include "platform/components/FbrReader.h"
 #include "platform/components/RecorderSound.h"
 #include "platform/system/MachineProfile.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 namespace {
 

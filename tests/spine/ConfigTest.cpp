@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/CAppConfig.h"
+#include "app/config/CAppConfig.h"
 #include "logging/CLogAppender.h"
 #include "logging/Log.h"
 

@@ -106,10 +106,10 @@ TEST(StatusText, PlaceholdersAreReplacedInTheShownTextNotInTheRawRtf) {
     const char* shown;
   };
   const Case cases[] = {
-      {R"({\rtf1\pard Site:\tab%%url%%\par Next line\par})", "Site:\twww.shop.example\nNext line\n"},
-      {R"({\rtf1\pard\b%%url%%\b0\par})", "www.shop.example\n"},
-      {R"({\rtf1{\*\hidden %%url%%}\pard Go to %%url%%.\par})", "Go to www.shop.example.\n"},
-      {R"({\rtf1{\fonttbl{\f0 %%url%%;}}\pard\fs16 %%url%%\par})", "www.shop.example\n"},
+      {R"({\rtf1\pard Site:\tab%%url%%\par Next line\par})", "Site:\twww.shop.example\nNext line"},
+      {R"({\rtf1\pard\b%%url%%\b0\par})", "www.shop.example"},
+      {R"({\rtf1{\*\hidden %%url%%}\pard Go to %%url%%.\par})", "Go to www.shop.example."},
+      {R"({\rtf1{\fonttbl{\f0 %%url%%;}}\pard\fs16 %%url%%\par})", "www.shop.example"},
   };
   for (const auto& c : cases) {
     std::string rtf = c.rtf;
@@ -124,5 +124,5 @@ TEST(StatusText, LineEndsThatDelimitControlWordsSurviveJoining) {
   std::string rtf = ReadTextFile(file.string());
   std::filesystem::remove(file);
   ASSERT_TRUE(ReplaceFirstInRtf(rtf, "%%url%%", "www.shop.example"));
-  EXPECT_EQ(platform::RtfText::ToPlainText(rtf), "16 pt\twww.shop.example\nNext line\n");
+  EXPECT_EQ(platform::RtfText::ToPlainText(rtf), "16 pt\twww.shop.example\nNext line");
 }

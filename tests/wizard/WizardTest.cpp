@@ -17,10 +17,10 @@
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/audio/SoundHardware.h"
 #include "platform/framework/Desktop.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 #include "ui/CBLWizardDlg.h"
 #include "ui/COrvellDlg.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace std::chrono_literals;
 

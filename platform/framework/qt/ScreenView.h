@@ -24,7 +24,7 @@
 #include "platform/framework/DesktopInput.h"
 #include "platform/framework/DesktopView.h"
 #include "platform/framework/EventPump.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 class QAbstractEventDispatcher;
 class QApplication;

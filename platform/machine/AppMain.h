@@ -1,0 +1,24 @@
+#pragma once
+// The entry point the program's main() calls:
+//
+//   int main(int argc, char** argv) { return platform::AppMain(argc, argv); }
+//
+// Parses the command line (CommandLine.h); --help prints the usage and returns 0; a bad option
+// prints the usage on standard error and returns 2; starts the machine that --machine names
+// (MachineStart.h: the built-in simulated computer by default), and a machine profile that cannot
+// be read or that names an adapter this program lacks prints its error and returns 2. Otherwise runs the registered application (Application::Current())
+// with the tester (a script, or interactive commands from standard input) and the desktop's
+// narration on standard error ("desktop: " before each line when a script runs), and returns
+// its exit status.
+//
+// --view picks the view: "text" (the default) is always there; other views come from VIEWS, the
+// ones the composition root links ("screen"). A view that cannot start (no display) prints why
+// and returns 2.
+
+#include "platform/framework/DesktopView.h"
+
+namespace platform {
+
+int AppMain(int argc, char** argv, const ViewFactories& views = {});
+
+}  // namespace platform
