@@ -2,7 +2,7 @@
 # The gallery: the program's windows on a screen, one picture per state. Starts an X server of its
 # own (Xvfb) with a window manager (openbox), the local Brindle service on a free port, and runs
 # orvell with the screen view through the setup wizard and the bar's states (the first step,
-# recording, the question after Movie Done, the upload's end), saving one screenshot per page or
+# recording, Movie Done, the upload, the message box on closing it), saving one screenshot per page or
 # state into a folder. Look at the pictures: this is how a person sees the program.
 #
 #   scripts/gallery.sh [FOLDER]             (default: gallery/ in the checkout)
@@ -92,11 +92,17 @@ click 109
 wait-for text 00:01
 screenshot $out/08-bar-recording.png
 click 111
-wait-for page 130
-screenshot $out/09-question-after-movie-done.png
+wait-for page 211
+screenshot $out/09-movie-done.png
 click ButtonOK
-sleep 3
+wait-for text upload
 screenshot $out/10-bar-upload.png
+wait-for text JobReview.aspx?JobID=20417 - Browser
+close
+close
+wait-for text Your recording is still uploading.
+screenshot $out/11-message-box-still-uploading.png
+answer yes
 SCRIPT
 
 say "running orvell --view screen; pictures go to $out"

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -192,6 +193,7 @@ QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* paren
       auto* edit = new QTextEdit(parent);
       edit->setReadOnly(true);
       edit->setFrameShape(QFrame::NoFrame);
+      edit->document()->setDocumentMargin(1);  // the control's own text inset is small
       edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       edit->setTextInteractionFlags(Qt::NoTextInteraction);
