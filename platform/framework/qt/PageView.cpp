@@ -112,6 +112,7 @@ PageView::PageView(QWidget* parent, WindowHandle window, DesktopInput& input)
   connect(m_page.get(), &QWebEnginePage::loadFinished, this, [this](bool) {
     m_loaded = true;
     m_applied.clear();
+    if (this->window()->isActiveWindow()) setFocus();  // the page's own widget exists now
     Apply();
     m_page->runJavaScript(QStringLiteral("window.orvellDrawn && window.orvellDrawn();"));
   });

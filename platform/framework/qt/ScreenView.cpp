@@ -43,10 +43,20 @@ ScreenView::ScreenView() {
   m_timeout->setTimerType(Qt::PreciseTimer);
   QObject::connect(m_timeout.get(), &QTimer::timeout, [] {});  // its only job is to end a wait
   m_timing = std::getenv("ORVELL_SCREEN_TIMING") != nullptr;
+  m_pagesTimer = std::make_unique<QTimer>();
+  m_pagesTimer->setSingleShot(true);
+  QObject::connect(m_pagesTimer.get(), &QTimer::timeout, [this] { AllowPages(); });
+}
+
+void ScreenView::AllowPages() {
+  if (m_pagesReady) return;
+  m_pagesReady = true;
+  m_generation = ~std::uint64_t{0};  // bring every window in line again, pages included
 }
 
 ScreenView::~ScreenView() {
   m_windows.clear();
+  m_pagesTimer.reset();
   m_timeout.reset();
   m_dispatcher = nullptr;
   m_application.reset();
@@ -56,6 +66,7 @@ void ScreenView::Attach(Desktop& desktop) {
   m_desktop = &desktop;
   m_input = std::make_unique<DesktopInput>(desktop);
   desktop.SetEventPump(this);
+  m_pagesTimer->start(300);
   Sync();
 }
 
@@ -107,17 +118,25 @@ void ScreenView::Sync() {
     auto& window = m_windows[info.handle];
     if (!window) {
       window = std::make_unique<TopLevelWindow>(info, *m_input);
-      if (m_timing) {
-        window->onMapped = [this](const std::string& caption) { Timing("drawn window \"" + caption + "\""); };
-        window->onPageDrawn = [this](int page) { Timing("drawn page " + std::to_string(page)); };
-      }
+      window->onMapped = [this](const std::string& caption) {
+        if (m_timing) Timing("drawn window \"" + caption + "\"");
+        if (!m_pagesReady) m_pagesTimer->start(0);
+      };
+      if (m_timing) window->onPageDrawn = [this](int page) { Timing("drawn page " + std::to_string(page)); };
+      // A window manager focuses windows as they map: the desktop's active window takes the focus
+      // back whenever another of them is mapped.
+      window->onExposed = [this] {
+        if (auto it = m_windows.find(m_active); it != m_windows.end() && it->second->IsExposed()) it->second->Activate();
+      };
     }
-    window->Update(info, snapshot);
+    window->Update(info, snapshot, m_pagesReady);
   }
   std::erase_if(m_windows, [&](const auto& entry) { return existing.count(entry.first) == 0; });
 
   if (snapshot.active != m_active) {
     m_active = snapshot.active;
+    for (auto& [handle, window] : m_windows)
+      if (handle != m_active) window->ForgetActivation();
     if (auto it = m_windows.find(m_active); it != m_windows.end()) it->second->Activate();
   }
 }
@@ -135,6 +154,7 @@ std::optional<std::string> ScreenView::SaveScreenshot(const std::filesystem::pat
     m_timeout->start(50);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     m_timeout->stop();
+    Sync();
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents);  // the last paints reach the server
   QScreen* screen = QGuiApplication::primaryScreen();

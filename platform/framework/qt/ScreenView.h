@@ -50,6 +50,7 @@ public:
 
 private:
   void Timing(const std::string& what) const;
+  void AllowPages();
 
   std::unique_ptr<QApplication> m_application;
   std::atomic<QAbstractEventDispatcher*> m_dispatcher{nullptr};
@@ -60,6 +61,10 @@ private:
   std::uint64_t m_generation{~std::uint64_t{0}};
   WindowHandle m_active{kNoWindow};
   bool m_timing{false};
+  // The web engine starts once the first window has been drawn (or a moment after the start), so
+  // that starting it does not hold back the first windows.
+  bool m_pagesReady{false};
+  std::unique_ptr<QTimer> m_pagesTimer;
 };
 
 }  // namespace platform::qt

@@ -109,7 +109,7 @@ void TopLevelWindow::BuildMessageBox(const WindowInfo& info) {
     move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snapshot) {
+void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snapshot, bool pagesReady) {
   if (windowTitle() != Q(info.text)) setWindowTitle(Q(info.text));
   if (info.topMost != m_topMost) {
     m_topMost = info.topMost;
@@ -128,7 +128,8 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
   }
 
   const bool isPage = info.page >= 0 || !info.elements.empty();
-  if (isPage) {
+  m_pageWaiting = isPage && m_pageView == nullptr && !pagesReady;
+  if (isPage && (m_pageView != nullptr || pagesReady)) {
     if (m_pageView == nullptr) {
       m_pageView = new PageView(this, m_handle, m_input);
       m_pageView->onDrawn = [this](int page) {
@@ -140,6 +141,7 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
       };
       m_pageView->setGeometry(rect());
       m_pageView->show();
+      if (isActiveWindow()) m_pageView->setFocus();
     }
     std::string text;
     for (const auto& element : info.elements)
@@ -281,7 +283,7 @@ void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, c
 }
 
 // A page covers the whole window, which then paints nothing of its own: the page's drawing counts.
-bool TopLevelWindow::IsDrawn() const { return m_pageView != nullptr ? m_pageView->IsDrawn() : m_mapped; }
+bool TopLevelWindow::IsDrawn() const { return m_pageView != nullptr ? m_pageView->IsDrawn() : m_mapped && !m_pageWaiting; }
 
 void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
   const std::string chord = Chord(*event);
@@ -335,8 +337,15 @@ bool TopLevelWindow::eventFilter(QObject* watched, QEvent* event) {
       activateWindow();
       if (m_pageView != nullptr) m_pageView->setFocus();
     }
+    if (onExposed) onExposed();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TopLevelWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The keys of an active page window go to its page.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_pageView != nullptr) m_pageView->setFocus();
 }
 
 void TopLevelWindow::resizeEvent(QResizeEvent* event) {

@@ -26,16 +26,22 @@ public:
   TopLevelWindow(const WindowInfo& info, DesktopInput& input);
   ~TopLevelWindow() override;
 
-  void Update(const WindowInfo& info, const DesktopSnapshot& snapshot);
+  // PAGES_READY: the web engine may start (it takes a while, so the first windows come without it).
+  void Update(const WindowInfo& info, const DesktopSnapshot& snapshot, bool pagesReady = true);
   WindowHandle Handle() const { return m_handle; }
   // Makes this the window that takes the keys: now, and again once it is first shown.
   void Activate();
+  // Another window is the active one now: no activation is pending here any more.
+  void ForgetActivation() { m_activateWhenShown = false; }
   // Drawn on the screen, its page (if any) included.
   bool IsDrawn() const;
 
   // Called when the window is first drawn (its caption), and when a page has been drawn.
   std::function<void(const std::string&)> onMapped;
   std::function<void(int)> onPageDrawn;
+  // Called when the window system has mapped the window (a window manager may then focus it).
+  std::function<void()> onExposed;
+  bool IsExposed() const { return m_exposed; }
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +49,7 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   struct Control {
@@ -63,7 +70,8 @@ private:
   bool m_mapped{false};
   bool m_topMost{false};
   bool m_activateWhenShown{false};
-  bool m_exposed{false};  // the window system has mapped the window
+  bool m_exposed{false};
+  bool m_pageWaiting{false};  // a page to show once the web engine may start  // the window system has mapped the window
   Rect m_rect;
   std::map<WindowHandle, Control> m_controls;
   PageView* m_pageView{nullptr};  // child widget, owned by Qt's parent chain
