@@ -27,8 +27,8 @@ for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 mkdir -p "$run/work" "$run/home"
 cp data/*.rtf "$run/work/"
 printf '[logging]\nUploadDiagLogs=false\n' > "$run/work/Orvell.cfg"
-# Page 107 stays up for the idle measurement (ten seconds), then the wizard is closed.
-printf 'wait-for page 107\nsleep 13\nclose\n' > "$run/idle.tester"
+# Page 107 stays up for the idle measurement, then the wizard is closed.
+printf 'wait-for page 107\nsleep 25\nclose\n' > "$run/idle.tester"
 
 # The resident memory of PID and its descendants, in KiB.
 tree_rss() {
