@@ -153,7 +153,15 @@ void Desktop::Activate(Window& window) {
   m_activation.push_back(handle);
 }
 
-void Desktop::StateChangedLocked() { ++m_generation; }
+void Desktop::StateChangedLocked() {
+  ++m_generation;
+  if (EventPump* pump = m_pump.load()) pump->WakeUp();
+}
+
+void Desktop::SetEventPump(EventPump* pump) {
+  m_pump = pump;
+  m_queue.SetPump(pump);
+}
 
 void Desktop::StateChanged() {
   {
@@ -243,6 +251,30 @@ std::string Desktop::MessageBoxLine(const WindowInfo& info) {
   }
 }
 
+std::string Desktop::PageText(const WindowInfo& info) {
+  std::string text;
+  for (const auto& element : info.elements)
+    if (element.id.empty()) text = element.value;
+  return text;
+}
+
+void Desktop::AppendPageLines(const WindowInfo& info, std::vector<std::string>& lines) {
+  if (info.elements.empty()) return;
+  const std::string body = DesktopSnapshot::CollapseSpaces(PageText(info));
+  lines.push_back((info.page >= 0 ? "page " + std::to_string(info.page) : std::string("page")) + ": " + body);
+  for (const auto& element : info.elements) {
+    if (element.id.empty() || !element.visible) continue;
+    const std::string label = DesktopSnapshot::CollapseSpaces(element.value);
+    const std::string state = element.enabled ? "" : " (disabled)";
+    if (element.kind == "button" || element.kind == "link")
+      lines.push_back("  [" + element.id + "] " + label + state);
+    else if (element.kind == "input")
+      lines.push_back("  input [" + element.id + "] = \"" + element.value + "\"" + state);
+    else if (element.kind == "radio" || element.kind == "checkbox")
+      lines.push_back(std::string("  ") + (element.checked ? "(x)" : "( )") + " [" + element.id + "]" + state);
+  }
+}
+
 std::vector<std::string> Desktop::NarrationLocked(const Window& window, const WindowInfo& before,
                                                   bool shownBefore) const {
   std::vector<std::string> lines;
@@ -255,12 +287,14 @@ std::vector<std::string> Desktop::NarrationLocked(const Window& window, const Wi
   };
 
   if (window.m_parent == nullptr) {
+    const bool pageChanged = before.page != now.page || PageText(before) != PageText(now);
     if (!shownBefore && shownNow) {
       if (now.kind == WindowKind::MessageBox) {
         lines.push_back(MessageBoxLine(now));
         return lines;
       }
-      lines.push_back("window: \"" + now.text + "\"");
+      lines.push_back("window: \"" + now.text + "\" (active)");
+      AppendPageLines(now, lines);
       // What the window shows as it opens: its status texts, depth first.
       std::vector<const Window*> pending(window.m_children.rbegin(), window.m_children.rend());
       while (!pending.empty()) {
@@ -273,8 +307,9 @@ std::vector<std::string> Desktop::NarrationLocked(const Window& window, const Wi
     } else if (shownBefore && !shownNow) {
       lines.push_back((now.kind == WindowKind::MessageBox ? "message box closed: \"" : "window closed: \"") +
                       now.text + "\"");
-    } else if (shownNow && before.text != now.text && now.kind != WindowKind::MessageBox) {
-      lines.push_back("window: \"" + now.text + "\"");
+    } else if (shownNow && now.kind != WindowKind::MessageBox) {
+      if (before.text != now.text) lines.push_back("window: \"" + now.text + "\"");
+      if (pageChanged) AppendPageLines(now, lines);
     }
     return lines;
   }

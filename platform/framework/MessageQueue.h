@@ -18,6 +18,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/WinTypes.h"
+#include "platform/framework/EventPump.h"
 
 namespace platform {
 
@@ -63,6 +64,9 @@ public:
   // waits until one is, until Wake(), until a quit request, or until DEADLINE (clock time).
   std::optional<Item> Next(Filter filter, bool wait, std::optional<Clock::Duration> deadline = std::nullopt);
   void Wake();
+  // Hands the UI thread's waits to PUMP (null: back to the queue's own wait). Set it while no
+  // loop waits, and clear it before the pump goes away.
+  void SetPump(EventPump* pump);
   // Makes a waiting Next look at the clock again.
   void TimeChanged();
 
@@ -80,6 +84,7 @@ private:
     Clock::Duration due{0};
   };
 
+  void NotifyLocked();
   void CancelSendsLocked(const std::function<bool(const Item&)>& which);
 
   mutable std::mutex m_mutex;
@@ -93,6 +98,7 @@ private:
   bool m_quit{false};
   int m_quitCode{0};
   bool m_shutDown{false};
+  EventPump* m_pump{nullptr};
 };
 
 }  // namespace platform
