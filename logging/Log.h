@@ -25,6 +25,10 @@ extern const char* const LOG_NAME_FATAL;
 extern const char* const LOGGER_NAME;
 
 bool Log(LogLevel level, std::string message);
+// Logs PREFIX, ": " and TEXT at level info: the trace line of an operation, PREFIX naming it.
+void LogAs(const char* prefix, const std::string& text);
+// Logs NAME alone at level info: the entry of an operation.
+void LogEntry(const char* name);
 // Appends APPENDER to the list. The list does not own it: the owner keeps it alive for the process.
 void AddAppender(CLogAppender* appender);
 // Removes APPENDER again (for owners that end before the process, such as tests).

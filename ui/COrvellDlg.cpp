@@ -13,6 +13,7 @@
 #include "app/core/ProgramVersion.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
+#include "platform/base/Text.h"
 #include "platform/framework/Button.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/ProgressBar.h"
@@ -24,11 +25,13 @@
 #include "ui/CBLWizardDlg.h"
 #include "ui/CBrowserStuff.h"
 #include "ui/CIntroHtmlDialog.h"
-#include "ui/widgets/DialogUnits.h"
 #include "ui/JobDocument.h"
 #include "ui/StatusText.h"
-#include "ui/upload/UploadState.h"
 #include "ui/messages/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+#include "ui/widgets/DialogUnits.h"
+
+using platform::Printf;
 
 std::atomic<COrvellDlg*> g_pMainDlg{nullptr};
 
@@ -44,17 +47,6 @@ const char kAccountTask[] =
     "browser window with the URL for the website you will be testing.";
 // The job URL of a run without the service's job: the service's home page.
 const std::string kServiceHomePage = std::string(kServiceWebHost) + "/";
-
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return text;
-}
-
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
 
 platform::DialogTemplate MainTemplate() {
   platform::DialogTemplate t;

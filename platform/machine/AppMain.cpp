@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandLine.h"
+#include "platform/framework/View.h"
 #include "platform/machine/MachineStart.h"
 
 namespace platform {
@@ -51,12 +53,16 @@ int AppMain(int argc, char** argv) {
       return 2;
     }
     run.testerMode = AppRunOptions::TesterMode::Script;
-    run.narrator = [](const std::string& line) { std::cerr << "desktop: " << line << std::endl; };
   } else {
     run.testerMode = AppRunOptions::TesterMode::Interactive;
     run.interactiveFd = 0;
-    run.narrator = [](const std::string& line) { std::cerr << line << std::endl; };
   }
+  const auto startView = ViewAdapters().Find(Machine().adapter(kViewSection, kDefaultView));
+  if (!startView) {
+    std::cerr << programName << ": no view '" << Machine().adapter(kViewSection, kDefaultView) << "'\n";
+    return 2;
+  }
+  const std::unique_ptr<View> view = (*startView)(run);
   if (app->AppName().empty()) app->SetAppName(std::filesystem::path(programName).stem().string());
   return RunApplication(*app, run);
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "DesktopFixture.h"
-#include "platform/framework/Dialog.h"
 #include "platform/base/WinTypes.h"
+#include "platform/framework/Dialog.h"
 
 using namespace platform;
 

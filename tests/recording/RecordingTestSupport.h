@@ -15,10 +15,10 @@
 
 #include "app/COrvellApp.h"
 #include "logging/CLogAppender.h"
+#include "platform/base/ManualClock.h"
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/DispatchObject.h"
 #include "platform/framework/Desktop.h"
-#include "platform/base/ManualClock.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
 #include "recording/CRecordingControls.h"

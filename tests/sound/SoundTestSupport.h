@@ -11,7 +11,7 @@
 
 #include "app/config/CAppConfig.h"
 #include "logging/CLogAppender.h"
-#include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 
 namespace soundtest {
 

@@ -1,9 +1,9 @@
-#include "platform/components/SimulatedPlayer.h"
+#include "platform/components/simulated/SimulatedPlayer.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/components/SimulatedLog.h"
+#include "platform/components/simulated/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
 
 namespace platform {
