@@ -68,9 +68,11 @@ bool COrvellApp::InitInstance() {
 
   if (m_config.DoVersionCheck && !CheckSRVersion()) {
     SetAppName(Printf("Vorevu Vuvuradi - Version %s", ProgramVersionForDisplay().c_str()));
-    MessageBoxExcl(
+    // A plain box with an OK button: no exclamation icon, and not one of the logged warnings.
+    platform::MessageBox(
         "You are not running the latest version of Vorevu Vuvuradi.\n\nPlease go to the Your Account page and "
-        "click \"Launch Vorevu Vuvuradi\".");
+        "click \"Launch Vorevu Vuvuradi\".",
+        AppName(), platform::MB_OK);
     return false;
   }
 

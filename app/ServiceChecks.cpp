@@ -64,7 +64,7 @@ std::string JobCheckRequest(const char* prefix, const std::string& url) {
     LogAs(prefix, "url=" + url);
     HTTPRequestController::Execute(url, result);
   }
-  LogAs(prefix, "res=" + result);
+  LogAs(prefix, "res=" + LogQuote(result));
   return result;
 }
 
@@ -111,7 +111,7 @@ bool COrvellApp::CheckSRVersion() {
   const char* prefix = "COrvellApp::CheckSRVersion";
   LogAs(prefix, "Url: " + m_config.GetVersionUrl);
   const std::string response = Fetch(m_config.GetVersionUrl);
-  LogAs(prefix, "hrc.Execute returned: " + response);
+  LogAs(prefix, "hrc.Execute returned: " + LogQuote(response));
   if (response.find("Error") != std::string::npos) return true;
   return CompareVersions(kProgramVersion, FirstLine(response)) >= 0;
 }
@@ -120,7 +120,7 @@ void COrvellApp::GetNetworkInfo() {
   const char* prefix = "COrvellApp::GetNetworkInfo";
   LogAs(prefix, "Url: " + m_config.GetNetworkInfoUrl);
   const std::string response = Fetch(m_config.GetNetworkInfoUrl);
-  LogAs(prefix, "hrc.Execute returned: " + response);
+  LogAs(prefix, "hrc.Execute returned: " + LogQuote(response));
   if (response.find("Error") == std::string::npos) m_publicAddress = FirstLine(response);
 }
 

@@ -66,13 +66,13 @@ CRecordingControls::CRecordingControls() = default;
 CRecordingControls::~CRecordingControls() {
   // The drivers may be gone by now (they belong to the main dialog): stop through the objects the
   // workers hold.
-  for (Worker& worker : m_workers)
-    if (!*worker.done && worker.recorder) {
+  for (const RecordCall& call : m_recordCalls)
+    if (call.recorder && m_workers.IsRunning(call.worker)) {
       std::vector<Variant> none;
       Variant ignored;
-      worker.recorder->Invoke(7, DispatchKind::Method, none, ignored);
+      call.recorder->Invoke(7, DispatchKind::Method, none, ignored);
     }
-  JoinFinishedWorkers(true);
+  m_workers.JoinAll();
 }
 
 CMediaButton& CRecordingControls::Button(int commandId) {
@@ -124,6 +124,7 @@ int CRecordingControls::OnCreate() {
   MapCommand(IDC_MOVIE_DONE, [this] { Guarded("CRecordingControls::onMovieCompleted", [this] { onMovieCompleted(); }); });
   MapCommand(IDC_START_OVER, [this] { Guarded("CRecordingControls::onStartOver", [this] { onStartOver(); }); });
   MapCommand(ID_MOVIE_TIME_CHECK, [this] { onMovieTimeCheck(); });
+  MapCommand(ID_RECORDING_FAILED, [this] { Guarded("CRecordingControls::onRecordingFailed", [this] { onRecordingFailed(); }); });
   return 0;
 }
 
@@ -168,10 +169,9 @@ LRESULT CRecordingControls::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 
 void CRecordingControls::OnDestroy() {
   KillTimer(kTickTimer);
-  bool running = false;
-  for (const Worker& worker : m_workers) running = running || !*worker.done;
-  if (running && m_pDorodizu) Guarded("CRecordingControls::OnDestroy", [this] { m_pDorodizu->Stop(); });
-  JoinFinishedWorkers(true);
+  if (!m_workers.AllEnded() && m_pDorodizu) Guarded("CRecordingControls::OnDestroy", [this] { m_pDorodizu->Stop(); });
+  m_workers.JoinAll();
+  m_recordCalls.clear();
   m_pCountdown.reset();
 }
 
@@ -259,6 +259,8 @@ void CRecordingControls::SetRecordingParameters() {
 
   recorder.SetOutputFile(path);
   m_movieFile = recorder.GetOutputFile();
+  m_movieWriteError.clear();
+  m_movieBytesKept = 0;
   LogAs(self, m_movieFile);
 
   recorder.SetOption24(false);
@@ -450,6 +452,10 @@ void CRecordingControls::onMovieCompleted() {
   NotifyPhone("complete.pl");
 
   LogMovieLengthAndChecksum();
+  if (!m_movieWriteError.empty())
+    LogAs("CRecordingControls::onMovieCompleted",
+          Printf("The movie is incomplete: %s; %lld bytes kept", m_movieWriteError.c_str(),
+                 static_cast<long long>(m_movieBytesKept)));
 
   if (Window* parent = GetParent()) parent->PostMessage(WM_MOVIE_COMPLETE);
   ShowButtons(false, false, false, false);
@@ -488,6 +494,22 @@ void CRecordingControls::LogMovieLengthAndChecksum() {
     return;
   }
   Log(LOG_INFO, Printf("file checksum: %i", static_cast<std::int32_t>(sum)));
+}
+
+void CRecordingControls::onRecordingFailed() {
+  const char* const self = "CRecordingControls::onRecordingFailed";
+  LogEntry(self);
+  const std::string error = m_pDorodizu->GetWriteError();
+  if (error.empty()) return;  // ended for another reason: nothing was lost
+  m_movieWriteError = error;
+  m_movieBytesKept = m_pDorodizu->GetBytesKept();
+  KillTimer(kTickTimer);
+  m_state = kPaused;
+  LogAs(self, Printf("Error: the movie %s could not be written: %s; %lld bytes kept", m_movieFile.c_str(),
+                     error.c_str(), static_cast<long long>(m_movieBytesKept)));
+  ShowButtons(false, false, true, false);
+  GetOrvellApp().MessageBoxExcl("The recording could not be saved completely (" + error +
+                                ").\n\nWhat was recorded until then is kept. Click Movie Done to send it.");
 }
 
 void CRecordingControls::onStartOver() {
@@ -580,37 +602,29 @@ void CRecordingControls::StopAudioTestPlayback() {
 // --- The record worker ---
 
 void CRecordingControls::StartRecordWorker() {
-  JoinFinishedWorkers(false);
-  Worker worker;
-  worker.done = std::make_shared<std::atomic<bool>>(false);
-  worker.recorder = m_pDorodizu->Object();
-  worker.thread = std::thread(&CRecordingControls::RecordThreadProc, this, worker.recorder, worker.done);
-  m_workers.push_back(std::move(worker));
+  m_workers.JoinEnded();
+  std::erase_if(m_recordCalls, [this](const RecordCall& call) { return !m_workers.IsRunning(call.worker); });
+  std::shared_ptr<DispatchObject> recorder = m_pDorodizu->Object();
+  const WindowHandle panel = Handle();
+  const auto worker = m_workers.Start([this, recorder, panel](std::stop_token) { RecordThreadProc(recorder, panel); });
+  m_recordCalls.push_back(RecordCall{worker, std::move(recorder)});
 }
 
 // The worker holds the recorder object itself, so that the object outlives its driver while the
 // record call runs; the call's result is of no interest.
-void CRecordingControls::RecordThreadProc(std::shared_ptr<DispatchObject> recorder,
-                                          std::shared_ptr<std::atomic<bool>> done) {
+void CRecordingControls::RecordThreadProc(const std::shared_ptr<DispatchObject>& recorder, WindowHandle panel) {
+  bool recorded = true;
   if (recorder) {
     std::vector<Variant> none;
-    Variant ignored;
-    recorder->Invoke(6, DispatchKind::Method, none, ignored);  // returns when the recording ends
+    Variant result;
+    recorder->Invoke(6, DispatchKind::Method, none, result);  // returns when the recording ends
+    recorded = !std::holds_alternative<bool>(result) || std::get<bool>(result);
   }
   const WindowHandle notify = m_pNotifyWnd.load();
-  if (notify != kNoWindow) Desktop::Instance().Post(notify, WM_COMMAND, MAKEWPARAM(ID_AUDIO_TEST_RECORDED, 0), 0);
-  *done = true;
-}
-
-void CRecordingControls::JoinFinishedWorkers(bool all) {
-  for (auto it = m_workers.begin(); it != m_workers.end();) {
-    if (all || *it->done) {
-      if (it->thread.joinable()) it->thread.join();
-      it = m_workers.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  if (notify != kNoWindow)
+    Desktop::Instance().Post(notify, WM_COMMAND, MAKEWPARAM(ID_AUDIO_TEST_RECORDED, 0), 0);
+  else if (!recorded)
+    Desktop::Instance().Post(panel, WM_COMMAND, MAKEWPARAM(ID_RECORDING_FAILED, 0), 0);
 }
 
 // --- Dialogs and phone mode ---

@@ -20,6 +20,7 @@
 #include "platform/components/DispatchObject.h"
 #include "platform/framework/Window.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/system/WorkerGroup.h"
 #include "ui/widgets/CBLBitmap.h"
 #include "ui/widgets/CCountdownTimer.h"
 #include "ui/widgets/CMediaButton.h"
@@ -65,6 +66,9 @@ public:
   void onMovieCompleted();
   void onStartOver();
   void onMovieTimeCheck();
+  // The record call of the movie failed: when the recorder names a write error, the tester is told
+  // at once and only Movie Done stays, to send what was kept.
+  void onRecordingFailed();
 
   void SetRecordingParameters();
   void StartAudioTestRecording(platform::Window* notifyWnd);
@@ -75,6 +79,8 @@ public:
   int State() const { return m_state; }
   int Seconds() const { return m_seconds; }
   const std::string& MovieFile() const { return m_movieFile; }
+  // The write error that cut the movie short; empty while it is whole.
+  const std::string& MovieWriteError() const { return m_movieWriteError; }
   const std::string& AudioTestFile() const { return m_audioTestFile; }
   bool IsPlaying() const { return m_playing; }
   CMediaButton& Button(int commandId);
@@ -96,9 +102,8 @@ protected:
   platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 private:
-  void RecordThreadProc(std::shared_ptr<platform::DispatchObject> recorder, std::shared_ptr<std::atomic<bool>> done);
+  void RecordThreadProc(const std::shared_ptr<platform::DispatchObject>& recorder, platform::WindowHandle panel);
   void StartRecordWorker();
-  void JoinFinishedWorkers(bool all);
   bool FrameRateValid() const;
   void ChooseSoundSourceQuietly();
   void LogSoundConfiguration();
@@ -115,6 +120,8 @@ private:
   int m_seconds{-5};
   bool m_timerShown{false};
   std::string m_movieFile;
+  std::string m_movieWriteError;
+  std::int64_t m_movieBytesKept{0};
   std::string m_audioTestFile;
   bool m_playing{false};
   std::unique_ptr<platform::Window> m_pVideoWnd;
@@ -131,13 +138,14 @@ private:
   CTimer_Control m_timeDisplay;
 
   // Record workers: one per started recording or audio test, joined once finished and on
-  // destruction (after the recorder has been stopped).
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-    std::shared_ptr<platform::DispatchObject> recorder;  // kept alive while its record call runs
+  // destruction (after the recorder has been stopped). Each holds its recorder object, kept alive
+  // while its record call runs; the list remembers which, to stop it at the end.
+  struct RecordCall {
+    platform::WorkerGroup::Id worker{0};
+    std::shared_ptr<platform::DispatchObject> recorder;
   };
-  std::vector<Worker> m_workers;
+  std::vector<RecordCall> m_recordCalls;
+  platform::WorkerGroup m_workers;
 
   platform::Bitmap m_surface;  // what the panel's own painting drew
 

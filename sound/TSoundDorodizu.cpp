@@ -93,8 +93,9 @@ void TSoundDorodizu::GetDeviceMics() {
       }
     }
     LogAs(kName, Printf("deviceMicsList size: %d", static_cast<int>(deviceMicsList.size())));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     LogAs(kName, "failed waveInGetNumDevs, Exit");
+    if (*e.what()) LogAs(kName, e.what());
   }
 }
 
@@ -181,6 +182,7 @@ int TSoundDorodizu::GetWaveInDeviceID(int nWaveInDevice) {
   const MMRESULT result = audio.WaveInOpen(waveIn, static_cast<std::uint32_t>(nWaveInDevice), format, {});
   if (result != MMSYSERR_NOERROR) {
     LogAs(kName, Printf("waveInOpen failed: %i", static_cast<int>(result)));
+    if (const std::string cause = audio.LastFailure(); !cause.empty()) LogAs(kName, cause);
     return -1;
   }
   std::uint32_t mixerId = 0xFFFFFFFF;

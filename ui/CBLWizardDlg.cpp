@@ -179,6 +179,9 @@ void CBLWizardDlg::OnContinueBLWizard() {
       const int r = GetJobInfo();
       if (r == -1 || (r == 0 && m_parent.m_strTask.empty())) {
         LogAs("CBLWizardDlg::OnContinueBLWizard", "Job verification failed.");
+        // A job without a task is no job: the next address typed is asked for afresh.
+        app.m_loadedJobNumber.clear();
+        m_parent.m_strJobNumber.clear();
         ShowPage(kJobNotFoundPage);
         return;
       }

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "app/core/COrvellAppBase.h"
 #include "app/core/ProgramVersion.h"
+#include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
 #include "platform/base/Text.h"
@@ -117,7 +119,7 @@ COrvellDlg::COrvellDlg(platform::Window* parent) : platform::Dialog(MainTemplate
 
 COrvellDlg::~COrvellDlg() {
   UploadState::Instance().SetProgressTarget({});
-  FinishBrowserWorkers(true);
+  m_browserWorkers.JoinAll();
   COrvellDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);
 }
@@ -151,7 +153,7 @@ bool COrvellDlg::OnInitDialog() {
 
   // The connection test decides whether this run is online.
   const std::string reply = FetchPage(app.m_config.ConnectionTestUrl);
-  LogAs("COrvellDlg::OnInitDialog", "hrc.Execute returned:\n" + reply);
+  LogAs("COrvellDlg::OnInitDialog", "hrc.Execute returned:\n" + LogQuote(reply));
   m_bOnline = reply.find("ConnectionIsOk") != std::string::npos;
   if (!m_bOnline) m_strTask = kAccountTask;
 
@@ -297,6 +299,8 @@ void COrvellDlg::OnWizardComplete() {
     return;
   }
 
+  if (!app.m_noServiceJob && OfferEarlierRecording()) return;
+
   std::string step = ReadTextFile("Step1.rtf");
   ReplaceFirstInRtf(step, "%%url%%", StripUrlForDisplay(m_strUrl));
   ReplaceFirstInRtf(step, "%%task%%", TrimWhiteSpace(m_strTask));
@@ -307,6 +311,40 @@ void COrvellDlg::OnWizardComplete() {
   m_recordingControls.ShowWindow(platform::SW_SHOW);
 
   LaunchBrowser(m_strUrl);
+}
+
+bool COrvellDlg::OfferEarlierRecording() {
+  const char* const self = "COrvellDlg::OfferEarlierRecording";
+  namespace fs = std::filesystem;
+  const fs::path movie = fs::path(GetDataFolder()) / (m_strJobNumber + ".fbr");
+  std::error_code ec;
+  if (!fs::is_regular_file(movie, ec)) return false;
+  const auto size = fs::file_size(movie, ec);
+  LogAs(self, Printf("An earlier recording of this job is on disk: %s (%llu bytes)", movie.string().c_str(),
+                     static_cast<unsigned long long>(ec ? 0 : size)));
+  if (GetOrvellApp().Ask("A recording of this job from an earlier session has not been sent completely.\n\n"
+                         "Would you like to send it now?")) {
+    LogAs(self, "The earlier recording is sent first.");
+    m_bResumeUpload = true;
+    PostMessage(WM_MOVIE_COMPLETE);
+    return true;
+  }
+  const std::time_t now = std::time(nullptr);
+  char stamp[32] = "";
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  fs::path kept = movie.parent_path() / (m_strJobNumber + "-" + stamp + ".fbr");
+  for (int n = 2; fs::exists(kept, ec); ++n)
+    kept = movie.parent_path() / (m_strJobNumber + "-" + stamp + "-" + std::to_string(n) + ".fbr");
+  fs::rename(movie, kept, ec);
+  if (ec) {
+    // Recording now would overwrite it: the run stops here rather than lose it.
+    LogAs(self, "Error: the earlier recording cannot be set aside: " + ec.message());
+    GetOrvellApp().MessageBoxExcl("An earlier recording of this job is in the way and cannot be set aside (" +
+                                  ec.message() + ").");
+    return true;
+  }
+  LogAs(self, "The earlier recording is kept as " + kept.string());
+  return false;
 }
 
 int COrvellDlg::GetJobInfo() {
@@ -327,10 +365,17 @@ int COrvellDlg::GetJobInfo() {
     }
     LogAs("COrvellDlg::GetJobInfo", "Url: " + url);
     document = FetchPage(url);
-    LogAs("COrvellDlg::GetJobInfo", "hrc.Execute returned: " + document);
+    LogAs("COrvellDlg::GetJobInfo", "hrc.Execute returned: " + LogQuote(document));
   }
 
   m_strJobNumber = GetTagValue(document, "job");
+  if (!m_strJobNumber.empty() && !IsAcceptableJobNumber(m_strJobNumber)) {
+    // It would name files outside the data folder or break the addresses it goes into.
+    LogAs("COrvellDlg::GetJobInfo",
+          Printf("Error: job number refused (%zu bytes; 1 to 32 letters, digits, '-' or '_' expected): \"%s\"",
+                 m_strJobNumber.size(), PrintableExcerpt(m_strJobNumber).c_str()));
+    m_strJobNumber.clear();
+  }
   if (m_strJobNumber.empty()) return -1;
 
   m_strTask = DecodeTaskEntities(GetTagValue(document, "tsk"));
@@ -377,15 +422,9 @@ void COrvellDlg::LaunchBrowser(const std::string& url) {
   m_browserRequest.placeWindow = true;
   m_browserRequest.maxSleepTime = GetOrvellApp().m_config.MaxSleepTime;
 
-  FinishBrowserWorkers(false);
   try {
-    auto done = std::make_shared<std::atomic<bool>>(false);
     const BrowserRequest request = m_browserRequest;
-    std::jthread thread([this, request, done](std::stop_token stop) {
-      LaunchBrowserProc(request, stop);
-      *done = true;
-    });
-    m_browserWorkers.push_back(BrowserWorker{std::move(thread), done});
+    m_browserWorkers.Start([this, request](std::stop_token stop) { LaunchBrowserProc(request, stop); });
   } catch (const std::system_error&) {
     GetOrvellApp().MessageBoxExcl("Unable to launch browser");
   }
@@ -397,16 +436,6 @@ void COrvellDlg::LaunchBrowserProc(BrowserRequest request, std::stop_token stop)
   CBrowserStuff browser(request.url, request.placeWindow, request.left, request.top, request.right, request.bottom,
                         request.maxSleepTime, stop);
   m_hBrowserWnd = browser.m_hBrowserWnd;
-}
-
-void COrvellDlg::FinishBrowserWorkers(bool all) {
-  for (auto& worker : m_browserWorkers)
-    if (all) worker.thread.request_stop();
-  std::erase_if(m_browserWorkers, [all](BrowserWorker& worker) {
-    if (!all && !*worker.done) return false;
-    if (worker.thread.joinable()) worker.thread.join();
-    return true;
-  });
 }
 
 void COrvellDlg::OnUpdateStatus() { Log(LOG_INFO, "COrvellDlg::OnUpdateStatus"); }
@@ -456,7 +485,7 @@ void COrvellDlg::OnBnClickedButtonexit() {
 void COrvellDlg::OnDestroy() {
   Log(LOG_INFO, "COrvellDlg::OnDestroy");
   EndUploads();
-  FinishBrowserWorkers(true);
+  m_browserWorkers.JoinAll();
   if (m_pIntro && m_pIntro->IsCreated()) m_pIntro->DestroyWindow();
   platform::Dialog::OnDestroy();
   m_pStatusFont.reset();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/framework/Dialog.h"
+#include "platform/system/WorkerGroup.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBLog.h"
 #include "recording/CFBLogEvents.h"
@@ -65,6 +66,11 @@ public:
 
   int GetJobInfo();
   void LaunchBrowser(const std::string& url);
+  // A movie of the job left in the data folder by an earlier run (that crashed, or whose upload
+  // did not end): the tester is asked whether to send it first. Yes: true, and it goes out as a
+  // finished movie, resuming from what the sink holds. No: it is kept under a name with the time
+  // ("20417-20261212-193000.fbr") and the run records anew.
+  bool OfferEarlierRecording();
   void ShowMainText(const std::string& line);
   void ShowMainTextSmall(const std::string& line);
   static void ShowRtf(const std::string& text, platform::RichEdit& control);
@@ -102,6 +108,7 @@ public:
   std::string m_strTask;
   bool m_bOnline{false};
   bool m_bMovieComplete{false};
+  bool m_bResumeUpload{false};  // the movie is an earlier run's: its upload resumes
   std::string m_strMainText;
   std::string m_strMainTextSmall;
   CFBLogEvents m_fbLogEvents;
@@ -156,17 +163,12 @@ private:
   void LayOutBar();
   void PlaceExitButton();
   void LaunchBrowserProc(BrowserRequest request, std::stop_token stop);
-  void FinishBrowserWorkers(bool all);
   UploadJob MakeUploadJob() const;
   bool StartUploadWorker(int worker, void (*proc)(const UploadJob&, std::stop_token), const char* failureText);
   void NotifyService(const char* self, const std::string& pageUrl);
 
   std::atomic<platform::WindowHandle> m_hBrowserWnd{platform::kNoWindow};
-  struct BrowserWorker {
-    std::jthread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<BrowserWorker> m_browserWorkers;
+  platform::WorkerGroup m_browserWorkers;
 };
 
 // The main dialog while it runs (workers post to its window); null before and after.

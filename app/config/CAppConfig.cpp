@@ -151,6 +151,7 @@ void CAppConfig::LogConfig() const {
       text = std::to_string(this->**i);
     else
       text = (this->*std::get<bool CAppConfig::*>(entry.field)) ? "1" : "0";
-    Log(LOG_INFO, std::string("log: ") + entry.label + ": " + text);
+    const bool secret = entry.field == Field(&CAppConfig::UploadPassword) && !text.empty();
+    Log(LOG_INFO, std::string("log: ") + entry.label + ": " + (secret ? std::string(3, '*') : text));
   }
 }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioTypes.h"
@@ -101,6 +102,10 @@ public:
 
   // The wave mapper's preferred output device.
   virtual MMRESULT WaveOutGetPreferredDevice(std::uint32_t& device) = 0;
+
+  // Why the latest call that failed on the sound server's side failed, in words for the log;
+  // empty when the adapter has nothing to add to the result code.
+  virtual std::string LastFailure() const { return {}; }
 };
 
 // The port in force: the installed one, or the adapter that the machine profile in force chooses

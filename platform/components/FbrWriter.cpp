@@ -1,5 +1,6 @@
 #include "platform/components/FbrWriter.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -40,11 +41,14 @@ bool FbrWriter::Open(const std::string& path, const std::string& settings, std::
   m_frames = 0;
   m_soundBytes = 0;
   m_failed = false;
+  m_writeError.clear();
+  m_bytesKept = 0;
   const std::string header = Header(0, 0, 0, 0);
   m_file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  m_bytesKept = header.size();
   WriteChunk("SETS", settings);
   if (m_failed) {
-    if (why) *why = "cannot write " + path;
+    if (why) *why = "cannot write " + path + ": " + m_writeError;
     m_file.close();
     return false;
   }
@@ -52,13 +56,19 @@ bool FbrWriter::Open(const std::string& path, const std::string& settings, std::
 }
 
 void FbrWriter::WriteChunk(const char* tag, const std::string& payload) {
-  if (!m_file.is_open()) return;
+  if (!m_file.is_open() || m_failed) return;
   std::string chunk(tag, 4);
   PutU32(chunk, static_cast<std::uint32_t>(payload.size()));
   chunk += payload;
+  errno = 0;
   m_file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   m_file.flush();
-  if (!m_file) m_failed = true;
+  if (!m_file) {
+    m_failed = true;
+    m_writeError = errno ? std::strerror(errno) : "write error";
+    return;
+  }
+  m_bytesKept += chunk.size();
 }
 
 void FbrWriter::WriteFrame(std::uint32_t timeMs, const std::string& screen) {
@@ -88,6 +98,10 @@ void FbrWriter::WriteMarker(const char (&tag)[5], std::uint32_t timeMs) {
 
 bool FbrWriter::Finish(std::uint32_t durationMs) {
   if (!m_file.is_open()) return false;
+  if (m_failed) {
+    m_file.close();
+    return false;
+  }
   std::string payload;
   PutU32(payload, m_frames);
   PutU32(payload, durationMs);

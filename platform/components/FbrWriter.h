@@ -35,9 +35,15 @@ public:
   // A pause ("PAUS") or resume ("RESU") marker.
   void WriteMarker(const char (&tag)[5], std::uint32_t timeMs);
   // Writes the end chunk, completes the header and closes the file; false when writing failed.
+  // After a write error the file is closed as it stands: its header says it was never finished.
   bool Finish(std::uint32_t durationMs);
 
   std::uint32_t Frames() const { return m_frames; }
+  // The first write error (the system's text, "No space left on device"); empty while none.
+  // Nothing more is written after it.
+  const std::string& WriteError() const { return m_writeError; }
+  // Bytes of the file up to the end of its last chunk written whole.
+  std::uint64_t BytesKept() const { return m_bytesKept; }
 
 private:
   void WriteChunk(const char* tag, const std::string& payload);
@@ -46,6 +52,8 @@ private:
   std::uint32_t m_frames{0};
   std::uint32_t m_soundBytes{0};
   bool m_failed{false};
+  std::string m_writeError;
+  std::uint64_t m_bytesKept{0};
 };
 
 }  // namespace platform

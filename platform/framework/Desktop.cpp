@@ -97,12 +97,17 @@ LRESULT Desktop::Send(WindowHandle target, UINT message, WPARAM wParam, LPARAM l
     Window* window = FindWindow(target);
     return window != nullptr ? window->WindowProc(message, wParam, lParam) : 0;
   }
+  // The check and the queueing are one step under the state lock: a destroy marks the window
+  // under the same lock and then releases every send queued for it, so a send either sees the
+  // window going and returns 0, or is queued in time to be released.
+  std::shared_ptr<MessageQueue::SentCall> call;
   {
     std::lock_guard lock(m_stateMutex);
     auto it = m_windows.find(target);
     if (it == m_windows.end() || it->second->m_destroying || it->second->m_workerOwned) return 0;
+    call = m_queue.QueueSend(target, message, wParam, lParam);
   }
-  return m_queue.SendAndWait(target, message, wParam, lParam);
+  return call ? m_queue.WaitForSend(call) : 0;
 }
 
 bool Desktop::PostTask(std::function<void()> task) { return m_queue.PostTask(std::move(task)); }

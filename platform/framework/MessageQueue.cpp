@@ -20,12 +20,18 @@ bool MessageQueue::PostTask(std::function<void()> task) {
   return true;
 }
 
-LRESULT MessageQueue::SendAndWait(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam) {
+std::shared_ptr<MessageQueue::SentCall> MessageQueue::QueueSend(WindowHandle target, UINT message, WPARAM wParam,
+                                                                 LPARAM lParam) {
   auto call = std::make_shared<SentCall>();
-  std::unique_lock lock(m_mutex);
-  if (m_shutDown || m_quit) return 0;
+  std::lock_guard lock(m_mutex);
+  if (m_shutDown || m_quit) return nullptr;
   m_sent.push_back(Item{Item::Kind::Sent, target, message, wParam, lParam, {}, call});
   m_changed.notify_all();
+  return call;
+}
+
+LRESULT MessageQueue::WaitForSend(const std::shared_ptr<SentCall>& call) {
+  std::unique_lock lock(m_mutex);
   m_sendFinished.wait(lock, [&] { return call->finished; });
   return call->result;
 }

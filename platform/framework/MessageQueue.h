@@ -45,8 +45,10 @@ public:
   // False after shut-down.
   bool Post(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam);
   bool PostTask(std::function<void()> task);
-  // Queues a send and blocks until the UI thread finished it or it was cancelled (result 0).
-  LRESULT SendAndWait(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam);
+  // Queues a send; null after shut-down or a quit request (nobody would serve it).
+  std::shared_ptr<SentCall> QueueSend(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam);
+  // Blocks until the UI thread finished CALL or it was cancelled (result 0).
+  LRESULT WaitForSend(const std::shared_ptr<SentCall>& call);
   void Finish(const std::shared_ptr<SentCall>& call, LRESULT result);
   // Sends still queued for TARGET return 0; its posted messages, timers and paints are dropped.
   void ForgetWindow(WindowHandle target);

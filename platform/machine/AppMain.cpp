@@ -1,5 +1,7 @@
 #include "platform/machine/AppMain.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -14,6 +16,8 @@
 namespace platform {
 
 int AppMain(int argc, char** argv) {
+  // Whatever the program writes from here on (movies, log copies) is for the user alone.
+  ::umask(077);
   const std::string programName =
       argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : std::string("orvell");
   std::vector<std::string> args;

@@ -50,7 +50,7 @@ TEST(MachineStart, RefusesAPortSectionThatNamesNoLinkedAdapter) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {R"({"sound": "system"})", "no adapter 'system' for 'sound' (linked: simulated)"},
+      {R"({"sound": "nowhere"})", "no adapter 'nowhere' for 'sound' (linked: "},
       {R"({"browser": "elsewhere"})", "no adapter 'elsewhere' for 'browser'"},
       {R"({"components": 3})", "expected an adapter's name at 'components'"},
       {R"({"sound": {"speakers": 2}})", "unknown key 'sound.speakers'"},

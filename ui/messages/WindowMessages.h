@@ -21,3 +21,4 @@ inline constexpr UINT WM_UPLOAD_LOG_ERROR = 122;     // upload worker → main d
 // Commands (WM_COMMAND with the number as control id).
 inline constexpr int ID_MOVIE_TIME_CHECK = 124;    // recording panel, to itself: the movie runs long
 inline constexpr int ID_AUDIO_TEST_RECORDED = 126;  // record worker → wizard: the test's record call returned
+inline constexpr int ID_RECORDING_FAILED = 127;     // record worker → recording panel: the movie's record call failed
