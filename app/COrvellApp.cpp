@@ -10,6 +10,7 @@
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/base/Text.h"
 #include "platform/framework/MessageBoxWindow.h"
 #include "platform/system/MemoryStatus.h"
 #include "platform/system/OsVersion.h"
@@ -18,20 +19,12 @@
 #include "sound/CMixerDump.h"
 #include "ui/COrvellDlg.h"
 
+using platform::Printf;
+
 namespace {
 
 const char kInstallationKey[] = "Software\\Brindle\\Vorevu Vuvuradi";
 const char kInstallationValue[] = "InstallationID";
-
-std::string Printf(const char* format, auto... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<size_t>(std::max(n, 0)));
-  return text;
-}
-
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
 
 }  // namespace
 

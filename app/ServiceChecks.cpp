@@ -16,8 +16,6 @@
 
 namespace {
 
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
-
 // The whole calling order of the request controller for one GET.
 std::string Fetch(const std::string& url) {
   curl_global_init(CURL_GLOBAL_ALL);

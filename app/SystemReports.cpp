@@ -9,7 +9,7 @@
 #include "logging/Log.h"
 #include "net/CHttpLogger.h"
 #include "net/CHttpLoggerException.h"
-#include "net/TextFormat.h"
+#include "platform/base/Text.h"
 #include "platform/system/DiskSpace.h"
 #include "platform/system/FileVersion.h"
 #include "platform/system/LocalTime.h"
@@ -19,14 +19,10 @@
 #include "platform/system/ScreenMetrics.h"
 #include "ui/COrvellDlg.h"
 
+using platform::Printf;
+using platform::Lower;
+
 namespace {
-
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // Apostrophes, double quotes and blanks off both ends.
 std::string StripQuotes(const std::string& text) {
@@ -81,15 +77,15 @@ std::string XmlEscape(const std::string& text) {
 bool COrvellApp::CollectSystemInfo(std::string& text) {
   const platform::MemoryStatus memory = platform::QueryMemoryStatus();
   const auto kb = [](std::uint64_t bytes) { return static_cast<long>(bytes / 1024); };
-  text += TextFormat("The MemoryStatus structure is %ld bytes long.", static_cast<long>(memory.length));
-  text += TextFormat(" It should be %d.\n", 32);
-  text += TextFormat("%ld percent of memory is in use.\n", static_cast<long>(memory.memoryLoad));
-  text += TextFormat("There are %*ld total %sbytes of physical memory.\n", 7, kb(memory.totalPhys), "K");
-  text += TextFormat("There are %*ld free %sbytes of physical memory.\n", 7, kb(memory.availPhys), "K");
-  text += TextFormat("There are %*ld total %sbytes of paging file.\n", 7, kb(memory.totalPageFile), "K");
-  text += TextFormat("There are %*ld free %sbytes of paging file.\n", 7, kb(memory.availPageFile), "K");
-  text += TextFormat("There are %*ld total %sbytes of virtual memory.\n", 7, kb(memory.totalVirtual), "K");
-  text += TextFormat("There are %*ld free %sbytes of virtual memory.\n", 7, kb(memory.availVirtual), "K");
+  text += Printf("The MemoryStatus structure is %ld bytes long.", static_cast<long>(memory.length));
+  text += Printf(" It should be %d.\n", 32);
+  text += Printf("%ld percent of memory is in use.\n", static_cast<long>(memory.memoryLoad));
+  text += Printf("There are %*ld total %sbytes of physical memory.\n", 7, kb(memory.totalPhys), "K");
+  text += Printf("There are %*ld free %sbytes of physical memory.\n", 7, kb(memory.availPhys), "K");
+  text += Printf("There are %*ld total %sbytes of paging file.\n", 7, kb(memory.totalPageFile), "K");
+  text += Printf("There are %*ld free %sbytes of paging file.\n", 7, kb(memory.availPageFile), "K");
+  text += Printf("There are %*ld total %sbytes of virtual memory.\n", 7, kb(memory.totalVirtual), "K");
+  text += Printf("There are %*ld free %sbytes of virtual memory.\n", 7, kb(memory.availVirtual), "K");
   m_totalPhys = memory.totalPhys;
   m_availPhys = memory.availPhys;
 
@@ -101,18 +97,18 @@ bool COrvellApp::CollectSystemInfo(std::string& text) {
     m_cpuSpeed = mhz ? mhz->AsDWord().value_or(0) : 0;
     m_cpuName = name ? name->AsString().value_or("") : "";
     const std::string id = identifier ? identifier->AsString().value_or("") : "";
-    text += TextFormat("CPU Data: Speed (MHz): %u, Name: %s, Identifier: %s\n", m_cpuSpeed, m_cpuName.c_str(), id.c_str());
+    text += Printf("CPU Data: Speed (MHz): %u, Name: %s, Identifier: %s\n", m_cpuSpeed, m_cpuName.c_str(), id.c_str());
   }
 
   std::string command;
   if (const auto key = platform::RegistryKey::Open(platform::Hive::ClassesRoot, "HTTP\\shell\\open\\command"))
     command = DefaultValue(*key).substr(0, 1024);
-  text += TextFormat("Default browser: %s\n", command.c_str());
+  text += Printf("Default browser: %s\n", command.c_str());
   const std::string lowered = Lower(command);
   if (const auto exe = lowered.find(".exe"); exe != std::string::npos) {
     m_browserExe = StripQuotes(lowered.substr(0, exe + 4));
     m_browserVersion = GetFileVersionText(m_browserExe);
-    text += TextFormat("Browser version: %s\n", m_browserVersion.empty() ? "0.0.0.0" : m_browserVersion.c_str());
+    text += Printf("Browser version: %s\n", m_browserVersion.empty() ? "0.0.0.0" : m_browserVersion.c_str());
   } else {
     text += "Unable to retrieve browser version.\n";
   }
@@ -120,11 +116,11 @@ bool COrvellApp::CollectSystemInfo(std::string& text) {
   // The file system that holds the program.
   const std::string root = platform::ProgramFolder();
   if (const auto space = platform::QueryDiskSpace(root))
-    text += TextFormat("Space on drive: '%s' total: %llu free: %llu\n", root.c_str(),
+    text += Printf("Space on drive: '%s' total: %llu free: %llu\n", root.c_str(),
                        static_cast<unsigned long long>(space->totalBytes),
                        static_cast<unsigned long long>(space->freeBytes));
 
-  text += TextFormat("UTC Time: %s\n", platform::FormatUtcNow("%c", 128).c_str());
+  text += Printf("UTC Time: %s\n", platform::FormatUtcNow("%c", 128).c_str());
 
   const auto screen = platform::QueryScreenMetrics();
   m_numberMonitors = screen.monitors;
@@ -132,14 +128,14 @@ bool COrvellApp::CollectSystemInfo(std::string& text) {
   m_screenHeight = screen.height;
   m_screenDpi = screen.dpi;
   m_colorDepth = screen.colorDepth;
-  text += TextFormat("Vudeda Data: # Monitors: %i, Resolution: %i x %i, DPI: %i, Color Depth: %i\n", m_numberMonitors,
+  text += Printf("Vudeda Data: # Monitors: %i, Resolution: %i x %i, DPI: %i, Color Depth: %i\n", m_numberMonitors,
                      m_screenWidth, m_screenHeight, m_screenDpi, m_colorDepth);
 
   std::string flash;
   if (FindExtensionHandler("swf", flash)) {
     m_flashPath = flash;
     m_flashVersion = GetFileVersionText(flash);
-    text += TextFormat("Flash Path: %s\nFlash Version: %s\n", m_flashPath.c_str(), m_flashVersion.c_str());
+    text += Printf("Flash Path: %s\nFlash Version: %s\n", m_flashPath.c_str(), m_flashVersion.c_str());
   }
 
   GetNetworkInfo();
@@ -172,7 +168,7 @@ bool COrvellApp::FindExtensionHandler(std::string extension, std::string& path) 
 std::string COrvellApp::GetFileVersionText(const std::string& path) const {
   const auto version = platform::QueryFileVersion(path);
   if (!version) return {};
-  return TextFormat("%u.%u.%u.%u", version->mostSignificant >> 16, version->mostSignificant & 0xFFFF,
+  return Printf("%u.%u.%u.%u", version->mostSignificant >> 16, version->mostSignificant & 0xFFFF,
                     version->leastSignificant >> 16, version->leastSignificant & 0xFFFF);
 }
 
@@ -222,9 +218,9 @@ void COrvellApp::LogSystemInfo() {
     const std::string document = BuildSystemProfile(email, job);
     LogAs(prefix, "Posting system profile data");
     logger.Log(1001, document, true);
-    LogAs(prefix, TextFormat("Posted system profile data. Server response was: %s", logger.m_response.c_str()));
+    LogAs(prefix, Printf("Posted system profile data. Server response was: %s", logger.m_response.c_str()));
   } catch (const CHttpLoggerException& e) {
-    LogAs(prefix, TextFormat("Caught CHttpLoggerException logging system profile. The message is: '%s'. Ignoring.",
+    LogAs(prefix, Printf("Caught CHttpLoggerException logging system profile. The message is: '%s'. Ignoring.",
                              e.m_strMessage.c_str()));
   }
 }
@@ -237,9 +233,9 @@ void COrvellApp::LogMovieTooShortText(bool isTechProblem, std::string note) {
     const std::string document = BuildMovieTooShort(email, job, isTechProblem, note);
     LogAs(prefix, "Posting movie too short data");
     logger.Log(isTechProblem ? 2001 : 2002, document, true);
-    LogAs(prefix, TextFormat("Posted movie too short data. Server response was: %s", logger.m_response.c_str()));
+    LogAs(prefix, Printf("Posted movie too short data. Server response was: %s", logger.m_response.c_str()));
   } catch (const CHttpLoggerException& e) {
-    LogAs(prefix, TextFormat("Caught CHttpLoggerException logging movie too short data. The message is: '%s'. Ignoring.",
+    LogAs(prefix, Printf("Caught CHttpLoggerException logging movie too short data. The message is: '%s'. Ignoring.",
                              e.m_strMessage.c_str()));
   }
 }

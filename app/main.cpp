@@ -6,5 +6,8 @@
 
 COrvellApp theApp;
 
-// The views this program offers besides the text view.
-int main(int argc, char** argv) { return platform::AppMain(argc, argv, {{"screen", &platform::qt::MakeScreenView}}); }
+int main(int argc, char** argv) {
+  // The views this program offers besides the text view.
+  platform::ViewAdapters().Add("screen", &platform::qt::MakeScreenView);
+  return platform::AppMain(argc, argv);
+}

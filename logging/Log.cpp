@@ -60,3 +60,7 @@ void ClearLogs() {
   std::lock_guard guard(logger.lock);
   for (CLogAppender* appender : logger.appenders) appender->Clear();
 }
+
+void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
+
+void LogEntry(const char* name) { Log(LOG_INFO, name); }

@@ -28,6 +28,10 @@ extern const char* const LOG_NAME_FATAL;
 extern const char* const LOGGER_NAME;
 
 bool Log(LogLevel level, std::string message);
+// Logs PREFIX, ": " and TEXT at level info: the trace line of an operation, PREFIX naming it.
+void LogAs(const char* prefix, const std::string& text);
+// Logs NAME alone at level info: the entry of an operation.
+void LogEntry(const char* name);
 // TEXT as a log line quotes a reply from elsewhere: the first LIMIT bytes (4 KiB), and when it is
 // longer, " ... [N bytes]" with its whole size.
 std::string LogQuote(std::string_view text, std::size_t limit = 4096);

@@ -1,8 +1,10 @@
 #include "net/CHttpLogger.h"
 
 #include "net/CHttpLoggerException.h"
-#include "net/TextFormat.h"
+#include "platform/base/Text.h"
 #include "platform/inet/InternetException.h"
+
+using platform::Printf;
 
 namespace {
 
@@ -21,14 +23,14 @@ std::string Trim(const std::string& text) {
 
 CHttpLogger::CHttpLogger(const std::string& url) : CHttpUploadBase(url, kRetryCount, kRetryDelay) {
   if (!ParseUrl())
-    throw CHttpLoggerException(TextFormat("Unable to parse URL '%s' in CHttpLogger::ctor().", url.c_str()));
+    throw CHttpLoggerException(Printf("Unable to parse URL '%s' in CHttpLogger::ctor().", url.c_str()));
 }
 
 CHttpLogger::~CHttpLogger() = default;
 
 void CHttpLogger::Log(int nTypeCode, std::string message, bool usePost) {
   if (nTypeCode != 1001 && nTypeCode != 2001 && nTypeCode != 2002)
-    throw CHttpLoggerException(TextFormat("Invalid nTypeCode '%d'", nTypeCode));
+    throw CHttpLoggerException(Printf("Invalid nTypeCode '%d'", nTypeCode));
   message = Trim(message);
   if (message.empty()) throw CHttpLoggerException("Message is empty.");
 
@@ -38,12 +40,12 @@ void CHttpLogger::Log(int nTypeCode, std::string message, bool usePost) {
   auto connection = session->Connect(m_server, m_port, static_cast<platform::inet::ServiceType>(m_serviceType));
   if (!connection) {
     RecordLastError();
-    throw CHttpLoggerException(TextFormat("Unable to connect to server '%s:%d'.", m_server.c_str(), m_port));
+    throw CHttpLoggerException(Printf("Unable to connect to server '%s:%d'.", m_server.c_str(), m_port));
   }
 
   const std::string type = std::to_string(nTypeCode);
-  const std::string target = usePost ? TextFormat("%s?type=%s", m_object.c_str(), type.c_str())
-                                     : TextFormat("%s?type=%s&msg=%s", m_object.c_str(), type.c_str(), message.c_str());
+  const std::string target = usePost ? Printf("%s?type=%s", m_object.c_str(), type.c_str())
+                                     : Printf("%s?type=%s&msg=%s", m_object.c_str(), type.c_str(), message.c_str());
 
   std::unique_ptr<platform::inet::HttpRequest> request;
   RunRetried({}, [&](unsigned) {
@@ -53,7 +55,7 @@ void CHttpLogger::Log(int nTypeCode, std::string message, bool usePost) {
   if (!request) {
     connection.reset();
     RecordLastError();
-    throw CHttpLoggerException(TextFormat("Unable to open HTTP connection to '%s'.", m_object.c_str()));
+    throw CHttpLoggerException(Printf("Unable to open HTTP connection to '%s'.", m_object.c_str()));
   }
 
   const std::string body = usePost ? message : std::string{};
@@ -79,10 +81,10 @@ void CHttpLogger::Log(int nTypeCode, std::string message, bool usePost) {
   RecordLastError();
   if (sendFailed)
     throw CHttpLoggerException(
-        TextFormat("CInternetException caught sending request to server. The error code is %x", sendError));
+        Printf("CInternetException caught sending request to server. The error code is %x", sendError));
   if (outcome == Attempt::Final)
     throw CHttpLoggerException(
-        TextFormat("Server is not accepting the request. The response message is '%s'.", m_response.c_str()));
-  throw CHttpLoggerException(TextFormat("Server is not accepting the request after %d attempts. The response message is '%s'.",
+        Printf("Server is not accepting the request. The response message is '%s'.", m_response.c_str()));
+  throw CHttpLoggerException(Printf("Server is not accepting the request after %d attempts. The response message is '%s'.",
                                         static_cast<int>(m_retryCount + 1), m_response.c_str()));
 }

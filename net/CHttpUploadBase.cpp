@@ -4,11 +4,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "net/TextFormat.h"
+#include "platform/base/Text.h"
 #include "platform/inet/InternetError.h"
 #include "platform/inet/UrlParts.h"
 #include "platform/system/Sleep.h"
 #include "platform/system/TickCount.h"
+
+using platform::Printf;
 
 namespace {
 
@@ -86,10 +88,10 @@ CHttpUploadBase::Attempt CHttpUploadBase::RunRetried(const std::function<void(un
   }
 }
 
-std::string CHttpUploadBase::MakeBoundary() { return TextFormat("----------------%X", platform::GetTickCount()); }
+std::string CHttpUploadBase::MakeBoundary() { return Printf("----------------%X", platform::GetTickCount()); }
 
 std::string CHttpUploadBase::ContentTypeHeader(const std::string& boundary) {
-  return TextFormat("Content-Type: multipart/form-data; boundary=%s\r\n", boundary.c_str());
+  return Printf("Content-Type: multipart/form-data; boundary=%s\r\n", boundary.c_str());
 }
 
 std::string CHttpUploadBase::PartHeader(const std::string& boundary, const std::string& descriptor) {

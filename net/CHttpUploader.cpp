@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "net/CHttpUploaderException.h"
-#include "net/TextFormat.h"
+#include "platform/base/Text.h"
 #include "platform/inet/InternetException.h"
 #include "platform/system/Sleep.h"
+
+using platform::Printf;
 
 namespace {
 
@@ -37,7 +39,7 @@ CHttpUploader::CHttpUploader(const std::string& url, std::uint32_t retryCount, s
     : CHttpUploadBase(url, retryCount, retryDelay),
       m_chunkSize(chunkSize ? chunkSize : kDefaultChunkSize),
       m_progressCallback(std::move(progressCallback)) {
-  if (!ParseUrl()) throw CHttpUploaderException(TextFormat("Failed to parse URL: %s", url.c_str()));
+  if (!ParseUrl()) throw CHttpUploaderException(Printf("Failed to parse URL: %s", url.c_str()));
   SetLastInternetError(0);
 }
 
@@ -145,7 +147,7 @@ unsigned CHttpUploader::Upload(const std::string& localPath, std::uint32_t start
     const std::uint32_t first = startOffset + k * chunk;
     const std::uint32_t length = k + 1 < chunks ? chunk : remaining - chunk * (chunks - 1);
     const std::uint32_t last = first + length - 1;
-    const std::string descriptor = TextFormat("%s;%u-%u;%u", name.c_str(), first, last, size);
+    const std::string descriptor = Printf("%s;%u-%u;%u", name.c_str(), first, last, size);
 
     std::unique_ptr<platform::inet::HttpRequest> request;
     if (const unsigned code = OpenPostRetried(*connection, boundary, before, request)) return code;
@@ -228,7 +230,7 @@ unsigned CHttpUploader::Exchange(const std::string& descriptor) {
 
 unsigned CHttpUploader::QueryRemoteSize(const std::string& remoteName, std::uint32_t& size) {
   if (remoteName.empty()) return 1;
-  if (const unsigned code = Exchange(TextFormat("%s;0-0;0", EscapeName(remoteName).c_str()))) return code;
+  if (const unsigned code = Exchange(Printf("%s;0-0;0", EscapeName(remoteName).c_str()))) return code;
   std::uint32_t total = 0;
   if (!ParseSizeReply(m_response, total)) return 20;
   size = total;
@@ -237,7 +239,7 @@ unsigned CHttpUploader::QueryRemoteSize(const std::string& remoteName, std::uint
 
 unsigned CHttpUploader::DeleteRemote(const std::string& remoteName, std::uint32_t size) {
   if (remoteName.empty()) return 1;
-  return Exchange(TextFormat("%s;1-0;%u", EscapeName(remoteName).c_str(), size));
+  return Exchange(Printf("%s;1-0;%u", EscapeName(remoteName).c_str(), size));
 }
 
 bool CHttpUploader::ParseSizeReply(const std::string& reply, std::uint32_t& total) {

@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "logging/Log.h"
-#include "net/TextFormat.h"
+#include "platform/base/Text.h"
 #include "platform/inet/CurlTransport.h"
 #include "platform/system/Sleep.h"
+
+using platform::Printf;
 
 namespace {
 
@@ -56,7 +58,7 @@ size_t ReadUploadData(char* buffer, size_t size, size_t count, void* data) {
 int upload(CURL* handle, const std::string& remotePath, const std::string& localPath, long timeout, long tries,
            const ProgressHandler& progressHandler, long retryDelay) {
   Log(LOG_INFO, "upload");
-  LogUpload(TextFormat("remotepath=%s localpath=%s timeout=%i tries=%i resume=%i", remotePath.c_str(),
+  LogUpload(Printf("remotepath=%s localpath=%s timeout=%i tries=%i resume=%i", remotePath.c_str(),
                        localPath.c_str(), static_cast<int>(timeout), static_cast<int>(tries), 0));
   UploadRun run;
   run.progressHandler = &progressHandler;
@@ -136,6 +138,6 @@ int upload(CURL* handle, const std::string& remotePath, const std::string& local
   if (result == CURLE_OK) return 1;
   const char* text = curl_easy_strerror(result);
   std::cerr << text << std::endl;
-  LogUpload(TextFormat("curl_easy_perform failed: %s", text));
+  LogUpload(Printf("curl_easy_perform failed: %s", text));
   return 0;
 }

@@ -8,15 +8,15 @@
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/FtpResumeUpload.h"
-#include "net/TextFormat.h"
+#include "platform/base/Text.h"
 #include "platform/inet/CurlTransport.h"
 #include "platform/system/DebugOutput.h"
+
+using platform::Printf;
 
 namespace {
 
 const char kErrorPerform[] = "Error: HTTP easy perform failed!";
-
-void LogAs(const char* operation, const std::string& text) { Log(LOG_INFO, std::string(operation) + ": " + text); }
 
 struct FileCloser {
   void operator()(std::FILE* file) const {
@@ -26,7 +26,7 @@ struct FileCloser {
 
 size_t ReadPutData(char* buffer, size_t size, size_t count, void* file) {
   const size_t items = std::fread(buffer, size, count, static_cast<std::FILE*>(file));
-  platform::OutputDebugString(TextFormat("*** We read %d bytes from file, requested %d:%d", static_cast<int>(items),
+  platform::OutputDebugString(Printf("*** We read %d bytes from file, requested %d:%d", static_cast<int>(items),
                                          static_cast<int>(size), static_cast<int>(count)) +
                               "\n");
   return items;
@@ -80,7 +80,7 @@ void HTTPRequestController::SetURL(const std::string& url, const std::optional<s
                                    const std::optional<std::string>& fileName, ProgressHandler progressHandler) {
   Log(LOG_INFO, "HTTPRequestController::SetURL");
   LogAs("HTTPRequestController::SetURL",
-        TextFormat("url=%s user=%s fname=%s", url.c_str(), user.value_or("").c_str(), fileName.value_or("").c_str()));
+        Printf("url=%s user=%s fname=%s", url.c_str(), user.value_or("").c_str(), fileName.value_or("").c_str()));
   m_requestType = RT_UNKNOWN;
   if (url.find("http") != std::string::npos) {
     if (!user || !fileName) {
@@ -106,7 +106,7 @@ void HTTPRequestController::SetURL(const std::string& url, const std::optional<s
 
 std::string HTTPRequestController::Execute() {
   Log(LOG_INFO, "HTTPRequestController::Execute");
-  LogAs("HTTPRequestController::Execute", TextFormat("m_requestType=%i", m_requestType));
+  LogAs("HTTPRequestController::Execute", Printf("m_requestType=%i", m_requestType));
   m_response.clear();
   switch (m_requestType) {
     case RT_UNKNOWN: m_response = "Error: Unknown request type"; break;
@@ -120,7 +120,7 @@ std::string HTTPRequestController::Execute() {
 
 std::string HTTPRequestController::Execute(const std::string& url, std::string& result) {
   Log(LOG_INFO, "HTTPRequestController::Execute");
-  LogAs("HTTPRequestController::Execute", TextFormat("url=%s", url.c_str()));
+  LogAs("HTTPRequestController::Execute", Printf("url=%s", url.c_str()));
   curl_global_init(CURL_GLOBAL_ALL);
   {
     HTTPRequestController hrc;
@@ -169,15 +169,15 @@ std::string HTTPRequestController::ProcessHTTPRequest() {
   const CURLcode result = curl_easy_perform(m_curl);
   curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
   LogAs("HTTPRequestController::ProcessHTTPRequest",
-        TextFormat("HTTP GET result: %s", curl_easy_strerror(result)));
+        Printf("HTTP GET result: %s", curl_easy_strerror(result)));
   if (m_replyTooLong) {
     curl_off_t announced = -1;
     curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    const std::string size = announced >= 0 ? TextFormat("%lld bytes", static_cast<long long>(announced))
-                                             : TextFormat("more than %zu bytes", m_limits.maxBytes);
+    const std::string size = announced >= 0 ? Printf("%lld bytes", static_cast<long long>(announced))
+                                             : Printf("more than %zu bytes", m_limits.maxBytes);
     LogAs("HTTPRequestController::ProcessHTTPRequest",
-          TextFormat("Error: reply of %s is longer than the %zu bytes a page may have; dropped", size.c_str(),
-                     m_limits.maxBytes));
+          Printf("Error: reply of %s is longer than the %zu bytes a page may have; dropped", size.c_str(),
+                 m_limits.maxBytes));
     m_response = "Error: reply too long";
   } else if (result != CURLE_OK) {
     // A page cut short, or one that stopped coming, is no page.
@@ -192,7 +192,7 @@ std::string HTTPRequestController::ProcessHTTPPUTRequest() {
   const std::string path = m_localFolder + "/" + m_fileName;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    LogAs("HTTPRequestController::ProcessHTTPPUTRequest", TextFormat("Couldn't open %s", path.c_str()));
+    LogAs("HTTPRequestController::ProcessHTTPPUTRequest", Printf("Couldn't open %s", path.c_str()));
     return m_response;
   }
   std::fseek(file.get(), 0, SEEK_END);
@@ -225,20 +225,20 @@ std::string HTTPRequestController::ProcessHTTPPUTRequest() {
   // A server that refuses the file (a wrong account, a full disk) has not got it, however cleanly
   // the transfer went.
   if (result == CURLE_OK && status >= 300)
-    m_response = TextFormat("Error: HTTP PUT answered with status %ld", status);
+    m_response = Printf("Error: HTTP PUT answered with status %ld", status);
   curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
   curl_easy_setopt(m_curl, CURLOPT_PROGRESSDATA, nullptr);
   file.reset();
 
   LogAs("HTTPRequestController::ProcessHTTPPUTRequest",
-        TextFormat("HTTP PUT result: [%s][%s]\n", curl_easy_strerror(result), m_response.c_str()));
+        Printf("HTTP PUT result: [%s][%s]\n", curl_easy_strerror(result), m_response.c_str()));
   if (result == CURLE_OK && status < 300) m_response.clear();
   return m_response;
 }
 
 std::string HTTPRequestController::ProcessFTPResumeRequest() {
   LogAs("HTTPRequestController::ProcessFTPResumeRequest", "Processing request for: " + m_fileName);
-  const std::string remote = TextFormat("ftp://%s:%s@%s/%s/%s", m_user.c_str(), m_password.c_str(), m_url.c_str(),
+  const std::string remote = Printf("ftp://%s:%s@%s/%s/%s", m_user.c_str(), m_password.c_str(), m_url.c_str(),
                                         m_ftp.folder.c_str(), m_fileName.c_str());
   const std::string local = m_localFolder + "/" + m_fileName;
   const int uploaded = upload(m_curl, remote, local, m_ftp.timeout, m_ftp.tries, m_progressHandler, m_ftp.trialDelay);

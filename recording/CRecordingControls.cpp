@@ -11,6 +11,7 @@
 #include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
+#include "platform/base/Text.h"
 #include "platform/components/DispatchDriver.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/Desktop.h"
@@ -20,25 +21,13 @@
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
 #include "ui/html/CHtmlDialogBase.h"
-#include "ui/widgets/DrawTransparent.h"
-#include "ui/upload/UploadState.h"
 #include "ui/messages/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+#include "ui/widgets/DrawTransparent.h"
 
 using namespace platform;
 
 namespace {
-
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  return text;
-}
-
-void LogEntry(const char* method) { Log(LOG_INFO, method); }
-void LogAs(const char* method, const std::string& text) { Log(LOG_INFO, std::string(method) + ": " + text); }
 
 unsigned U(int value) { return static_cast<unsigned>(value); }
 
@@ -561,7 +550,7 @@ void CRecordingControls::StartAudioTestRecording(Window* notifyWnd) {
   const CAppConfig& config = app.m_config;
   std::uint32_t random = 0;
   const std::string name = CryptoRandom(std::as_writable_bytes(std::span(&random, 1)))
-                               ? Printf("AudioTest%08.8x.fbr", random)
+                               ? Printf("AudioTest%08x.fbr", random)  // "%08.8x": the 0 flag adds nothing
                                : std::string("AudioTest.fbr");
   m_audioTestFile = GetDataFolder() + "/" + name;
 

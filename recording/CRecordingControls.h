@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/components/DispatchObject.h"
 #include "platform/base/WinTypes.h"
+#include "platform/components/DispatchObject.h"
+#include "platform/framework/Window.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/system/WorkerGroup.h"
-#include "platform/framework/Window.h"
 #include "ui/widgets/CBLBitmap.h"
 #include "ui/widgets/CCountdownTimer.h"
 #include "ui/widgets/CMediaButton.h"

@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "logging/Log.h"
 #include "platform/audio/AudioSystem.h"
-#include "sound/SoundText.h"
+#include "platform/base/Text.h"
 
 using namespace platform;
 
@@ -74,10 +75,10 @@ void CMixerDump::DumpMixers() {
     const MMRESULT result = audio.MixerGetDevCaps(id, caps);
     if (result != MMSYSERR_NOERROR) {
       // Nothing can be said about a mixer that does not describe itself; go on with the next one.
-      LogSound("mixerDev", SoundText("mixerGetDevCaps failed[%d] for mixer %u", static_cast<int>(result), id));
+      LogAs("mixerDev", Printf("mixerGetDevCaps failed[%d] for mixer %u", static_cast<int>(result), id));
       continue;
     }
-    LogSound("mixerDev", caps.szPname);
+    LogAs("mixerDev", caps.szPname);
     showMixerCaps(caps, id);
     openMixer(id);
     redrawAudioLines();
@@ -86,12 +87,12 @@ void CMixerDump::DumpMixers() {
 
 void CMixerDump::showMixerCaps(const MixerCaps& caps, std::uint32_t id) {
   static const char* const kName = "showMixerCaps";
-  LogSound(kName, SoundText("\tDevice Id: %u", id));
-  LogSound(kName, SoundText("\tManufacturer Id: %u", static_cast<unsigned>(caps.wMid)));
-  LogSound(kName, SoundText("\tProduct Id: %u", static_cast<unsigned>(caps.wPid)));
-  LogSound(kName, SoundText("\tDriver Version: %u.%u", (caps.vDriverVersion >> 8) & 0xFF, caps.vDriverVersion & 0xFF));
-  LogSound(kName, SoundText("\tSupport Flags: %x", caps.fdwSupport));
-  LogSound(kName, SoundText("\tDestination lines: %u", caps.cDestinations));
+  LogAs(kName, Printf("\tDevice Id: %u", id));
+  LogAs(kName, Printf("\tManufacturer Id: %u", static_cast<unsigned>(caps.wMid)));
+  LogAs(kName, Printf("\tProduct Id: %u", static_cast<unsigned>(caps.wPid)));
+  LogAs(kName, Printf("\tDriver Version: %u.%u", (caps.vDriverVersion >> 8) & 0xFF, caps.vDriverVersion & 0xFF));
+  LogAs(kName, Printf("\tSupport Flags: %x", caps.fdwSupport));
+  LogAs(kName, Printf("\tDestination lines: %u", caps.cDestinations));
 }
 
 void CMixerDump::openMixer(std::uint32_t id) {
@@ -107,7 +108,7 @@ void CMixerDump::openMixer(std::uint32_t id) {
   }
   m_hMixer = opened;
   m_destinations = caps.cDestinations;
-  LogSound("openMixer", caps.szPname);
+  LogAs("openMixer", caps.szPname);
 }
 
 void CMixerDump::redrawAudioLines() {
@@ -119,14 +120,14 @@ void CMixerDump::redrawAudioLines() {
     destination.dwDestination = d;
     if (audio.MixerGetLineInfo(m_hMixer, destination, LineQuery::Destination) != MMSYSERR_NOERROR) continue;
     m_line = destination;
-    LogSound(kName, DestinationTypeName(destination.dwComponentType));
+    LogAs(kName, DestinationTypeName(destination.dwComponentType));
     for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
       MixerLine source;
       source.dwDestination = d;
       source.dwSource = s;
       if (audio.MixerGetLineInfo(m_hMixer, source, LineQuery::Source) != MMSYSERR_NOERROR) continue;
       m_line = source;
-      LogSound(kName, std::string("\t") + SourceTypeName(source.dwComponentType));
+      LogAs(kName, std::string("\t") + SourceTypeName(source.dwComponentType));
       redrawLineInfo();
       redrawParameters();
     }
@@ -135,20 +136,20 @@ void CMixerDump::redrawAudioLines() {
 
 void CMixerDump::redrawLineInfo() {
   static const char* const kName = "redrawLineInfo";
-  LogSound(kName, SoundText("\t\tLine ID: %x", m_line.dwLineID));
-  LogSound(kName, SoundText("\t\tFlags: %x", m_line.fdwLine));
-  if (m_line.fdwLine & MIXERLINE_LINEF_DISCONNECTED) LogSound(kName, "\t\t- disconnected");
-  if (m_line.fdwLine & MIXERLINE_LINEF_ACTIVE) LogSound(kName, "\t\t- active");
-  if (m_line.fdwLine & 0x7FFF7FFEu) LogSound(kName, "\t\t- *INVALID FLAGS*");
-  LogSound(kName, SoundText("\t\tUser: %x", m_line.dwUser));
-  LogSound(kName, SoundText("\t\tChannels: %u", m_line.cChannels));
-  LogSound(kName, SoundText("\t\tShort Name: '%s'", m_line.szShortName.c_str()));
+  LogAs(kName, Printf("\t\tLine ID: %x", m_line.dwLineID));
+  LogAs(kName, Printf("\t\tFlags: %x", m_line.fdwLine));
+  if (m_line.fdwLine & MIXERLINE_LINEF_DISCONNECTED) LogAs(kName, "\t\t- disconnected");
+  if (m_line.fdwLine & MIXERLINE_LINEF_ACTIVE) LogAs(kName, "\t\t- active");
+  if (m_line.fdwLine & 0x7FFF7FFEu) LogAs(kName, "\t\t- *INVALID FLAGS*");
+  LogAs(kName, Printf("\t\tUser: %x", m_line.dwUser));
+  LogAs(kName, Printf("\t\tChannels: %u", m_line.cChannels));
+  LogAs(kName, Printf("\t\tShort Name: '%s'", m_line.szShortName.c_str()));
   static const char* const targets[] = {"WAVEOUT", "WAVEIN", "MIDIOUT", "MIDIIN", "AUX"};
   const std::uint32_t target = m_line.Target.dwType;
   if (target >= MIXERLINE_TARGETTYPE_WAVEOUT && target <= MIXERLINE_TARGETTYPE_AUX)
-    LogSound(kName, std::string("\t\tTarget Type: ") + targets[target - 1]);
+    LogAs(kName, std::string("\t\tTarget Type: ") + targets[target - 1]);
   else
-    LogSound(kName, "\t\tTarget Type: undefined");
+    LogAs(kName, "\t\tTarget Type: undefined");
 }
 
 void CMixerDump::redrawParameters() {
@@ -157,7 +158,7 @@ void CMixerDump::redrawParameters() {
   if (Audio().MixerGetLineControls(m_hMixer, m_line.dwLineID, controls) != MMSYSERR_NOERROR) return;
   for (const MixerControl& control : controls) {
     m_control = control;
-    LogSound("redrawParameters", "\t\t\t" + control.szName);
+    LogAs("redrawParameters", "\t\t\t" + control.szName);
     parameterInfo(control.dwControlID);
   }
 }
@@ -168,19 +169,19 @@ void CMixerDump::parameterInfo(std::uint32_t controlId) {
   std::uint32_t lineId = 0;
   if (Audio().MixerGetLineControlById(m_hMixer, controlId, control, lineId) != MMSYSERR_NOERROR) return;
   m_control = control;
-  LogSound(kName, SoundText("\t\t\t\tLine ID: %x", lineId));
-  LogSound(kName, SoundText("\t\t\t\tControl ID: %x", control.dwControlID));
-  LogSound(kName, std::string("\t\t\t\tControl Type: MIXERCONTROL_CONTROLTYPE_") + ControlTypeName(control.dwControlType));
-  LogSound(kName, SoundText("\t\t\t\tControl Flags: %x", control.fdwControl));
-  if (control.fdwControl & MIXERCONTROL_CONTROLF_DISABLED) LogSound(kName, "\t\t\t\t- disabled");
-  if (control.fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE) LogSound(kName, "\t\t\t\t- multiple");
-  if (control.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) LogSound(kName, "\t\t\t\t- uniform");
-  if (control.fdwControl & 0x7FFFFFFCu) LogSound(kName, "\t\t\t\t- *INVALID FLAGS*");
-  LogSound(kName, SoundText("\t\t\t\tMultiple Items: %u", control.cMultipleItems));
-  LogSound(kName, SoundText("\t\t\t\tShort Name: '%s'", control.szShortName.c_str()));
-  LogSound(kName, SoundText("\t\t\t\tdwMinimum: %x", control.dwMinimum));
-  LogSound(kName, SoundText("\t\t\t\tdwMaximum: %x", control.dwMaximum));
-  LogSound(kName, SoundText("\t\t\t\tcSteps: %x", control.cSteps));
+  LogAs(kName, Printf("\t\t\t\tLine ID: %x", lineId));
+  LogAs(kName, Printf("\t\t\t\tControl ID: %x", control.dwControlID));
+  LogAs(kName, std::string("\t\t\t\tControl Type: MIXERCONTROL_CONTROLTYPE_") + ControlTypeName(control.dwControlType));
+  LogAs(kName, Printf("\t\t\t\tControl Flags: %x", control.fdwControl));
+  if (control.fdwControl & MIXERCONTROL_CONTROLF_DISABLED) LogAs(kName, "\t\t\t\t- disabled");
+  if (control.fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE) LogAs(kName, "\t\t\t\t- multiple");
+  if (control.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) LogAs(kName, "\t\t\t\t- uniform");
+  if (control.fdwControl & 0x7FFFFFFCu) LogAs(kName, "\t\t\t\t- *INVALID FLAGS*");
+  LogAs(kName, Printf("\t\t\t\tMultiple Items: %u", control.cMultipleItems));
+  LogAs(kName, Printf("\t\t\t\tShort Name: '%s'", control.szShortName.c_str()));
+  LogAs(kName, Printf("\t\t\t\tdwMinimum: %x", control.dwMinimum));
+  LogAs(kName, Printf("\t\t\t\tdwMaximum: %x", control.dwMaximum));
+  LogAs(kName, Printf("\t\t\t\tcSteps: %x", control.cSteps));
 }
 
 void CMixerDump::CloseMixer() {

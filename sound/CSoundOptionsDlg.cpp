@@ -4,10 +4,11 @@
 #include <atomic>
 
 #include "app/config/CAppConfig.h"
+#include "logging/Log.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/base/Text.h"
 #include "platform/framework/ProgressBar.h"
 #include "platform/framework/Slider.h"
-#include "sound/SoundText.h"
 #include "sound/TSoundDorodizu.h"
 #include "sound/TSoundInputLevel.h"
 #include "ui/messages/WindowMessages.h"
@@ -60,7 +61,7 @@ bool CSoundOptionsDlg::SoundLevelSet() const { return m_sampler && m_sampler->So
 
 bool CSoundOptionsDlg::StartSampling(DeviceMic mic) {
   static const char* const kName = "CSoundOptionsDlg::StartSampling";
-  LogSound(kName, SoundText("nWaveInDevice = %i", mic.nWaveInDevice));
+  LogAs(kName, Printf("nWaveInDevice = %i", mic.nWaveInDevice));
   m_bDonePosted = false;
   g_hSoundDlg = Handle();
   m_nWaveInDevice = mic.nWaveInDevice;
@@ -80,13 +81,13 @@ bool CSoundOptionsDlg::StartSampling(DeviceMic mic) {
       m_dwVolumeControlID = static_cast<int>(controlId);
     } else {
       useDefaults();
-      LogSound(kName, "The volume of this microphone could not be read; setting usable default values.");
+      LogAs(kName, "The volume of this microphone could not be read; setting usable default values.");
     }
   } else {
     useDefaults();
-    LogSound(kName, "This microphone has no volume controls; setting usable default values.");
+    LogAs(kName, "This microphone has no volume controls; setting usable default values.");
   }
-  LogSound(kName, SoundText("m_dwMinimum: %u m_dwMaximum: %u m_dwVolumeControlID: %u",
+  LogAs(kName, Printf("m_dwMinimum: %u m_dwMaximum: %u m_dwVolumeControlID: %u",
                             static_cast<unsigned>(m_dwMinimum), static_cast<unsigned>(m_dwMaximum),
                             static_cast<unsigned>(m_dwVolumeControlID)));
 
@@ -119,7 +120,7 @@ bool CSoundOptionsDlg::StartSampling(DeviceMic mic) {
 }
 
 void CSoundOptionsDlg::StopSampling() {
-  LogSoundEntry("CSoundOptionsDlg::StopSampling");
+  LogEntry("CSoundOptionsDlg::StopSampling");
   if (hMixer != kNoMixer) {
     Audio().MixerClose(hMixer);
     hMixer = kNoMixer;
@@ -127,7 +128,7 @@ void CSoundOptionsDlg::StopSampling() {
 }
 
 bool CSoundOptionsDlg::amdInitialize(int nWaveInDevice) {
-  LogSoundEntry("CSoundOptionsDlg::amdInitialize");
+  LogEntry("CSoundOptionsDlg::amdInitialize");
   AudioSystem& audio = Audio();
   if (audio.MixerGetNumDevs() == 0) return true;
   if (hMixer != kNoMixer) {  // a second check on this dialog: let the previous mixer go first
@@ -148,7 +149,7 @@ bool CSoundOptionsDlg::amdInitialize(int nWaveInDevice) {
 }
 
 bool CSoundOptionsDlg::amdUninitialize() {
-  LogSoundEntry("CSoundOptionsDlg::amdUninitialize");
+  LogEntry("CSoundOptionsDlg::amdUninitialize");
   if (hMixer == kNoMixer) return true;
   const bool closed = Audio().MixerClose(hMixer) == MMSYSERR_NOERROR;
   hMixer = kNoMixer;
@@ -157,16 +158,16 @@ bool CSoundOptionsDlg::amdUninitialize() {
 
 bool CSoundOptionsDlg::amdSetMasterVolumeValue(std::uint32_t dwVal) {
   static const char* const kName = "CSoundOptionsDlg::amdSetMasterVolumeValue";
-  LogSoundEntry(kName);
-  LogSound(kName, SoundText("dwVal: %i m_dwVolumeControlID: %i", static_cast<int>(dwVal), m_dwVolumeControlID));
+  LogEntry(kName);
+  LogAs(kName, Printf("dwVal: %i m_dwVolumeControlID: %i", static_cast<int>(dwVal), m_dwVolumeControlID));
   if (hMixer == kNoMixer) {
-    LogSound(kName, "m_hMixer is NULL");
+    LogAs(kName, "m_hMixer is NULL");
     return false;
   }
   if (m_dwVolumeControlID == 0) return true;
   if (Audio().MixerSetControlDetails(hMixer, static_cast<std::uint32_t>(m_dwVolumeControlID), 1, 0, {dwVal}) !=
       MMSYSERR_NOERROR) {
-    LogSound(kName, "mixerSetControlDetails failed");
+    LogAs(kName, "mixerSetControlDetails failed");
     return false;
   }
   return true;
@@ -174,7 +175,7 @@ bool CSoundOptionsDlg::amdSetMasterVolumeValue(std::uint32_t dwVal) {
 
 LRESULT CSoundOptionsDlg::OnUpdatePeak() {
   static const char* const kName = "CSoundOptionsDlg::OnUpdatePeak";
-  LogSoundEntry(kName);
+  LogEntry(kName);
   TSoundInputLevel* sampler = m_sampler.get();
   if (sampler == nullptr) return 0;  // the sampler is being stopped
 
@@ -182,7 +183,7 @@ LRESULT CSoundOptionsDlg::OnUpdatePeak() {
   sampler->levelCount += 1;
   sampler->levelSum += curLevel;
   const int levelAvg = static_cast<int>(sampler->levelSum / sampler->levelCount);
-  LogSound(kName, SoundText("levelCount: %i levelAvg: %i curLevel: %i thresholdCount: %i", sampler->levelCount,
+  LogAs(kName, Printf("levelCount: %i levelAvg: %i curLevel: %i thresholdCount: %i", sampler->levelCount,
                             levelAvg, curLevel, sampler->thresholdCount));
 
   auto* slider = Control<Slider>(IDC_SLIDER_LEVEL);
@@ -196,7 +197,7 @@ LRESULT CSoundOptionsDlg::OnUpdatePeak() {
   } else {
     sampler->thresholdCount = 0;
   }
-  LogSound(kName, SoundText("thresholdCount: %i", sampler->thresholdCount));
+  LogAs(kName, Printf("thresholdCount: %i", sampler->thresholdCount));
 
   if (!sampler->SoundLevelSet) {
     p -= (m_dwMaximum - m_dwMinimum) / std::max(m_config.SampleCount, 1);
@@ -212,4 +213,4 @@ LRESULT CSoundOptionsDlg::OnUpdatePeak() {
   return 0;
 }
 
-void CSoundOptionsDlg::OnNMCustomdrawSliderLevel() { LogSoundEntry("CSoundOptionsDlg::OnNMCustomdrawSliderLevel"); }
+void CSoundOptionsDlg::OnNMCustomdrawSliderLevel() { LogEntry("CSoundOptionsDlg::OnNMCustomdrawSliderLevel"); }

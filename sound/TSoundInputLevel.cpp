@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "logging/Log.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/base/Text.h"
 #include "platform/framework/Desktop.h"
 #include "sound/CSoundOptionsDlg.h"
-#include "sound/SoundText.h"
 #include "ui/messages/WindowMessages.h"
 
 using namespace platform;
@@ -46,7 +47,7 @@ int TSoundInputLevel::MeasureLevel(std::span<const std::int16_t> samples, std::v
 }
 
 TSoundInputLevel::TSoundInputLevel(int interval, int nWaveInDevice) {
-  LogSoundEntry("TSoundInputLevel::TSoundInputLevel");
+  LogEntry("TSoundInputLevel::TSoundInputLevel");
   m_bufferBytes = static_cast<std::uint32_t>(std::max(interval, 0)) * kBytesPerSecond / 1000;
   for (std::size_t b = 0; b < m_buffers.size(); ++b) {
     m_buffers[b].assign((m_bufferBytes + 1) / 2, 0);
@@ -65,7 +66,7 @@ TSoundInputLevel::TSoundInputLevel(int interval, int nWaveInDevice) {
                        }) != MMSYSERR_NOERROR) {
     m_hWaveIn = kNoWaveIn;
     if (const std::string cause = audio.LastFailure(); !cause.empty())
-      LogSound("TSoundInputLevel::TSoundInputLevel", cause);
+      LogAs("TSoundInputLevel::TSoundInputLevel", cause);
     return;
   }
   bool queued = true;
@@ -90,7 +91,7 @@ TSoundInputLevel::TSoundInputLevel(int interval, int nWaveInDevice) {
 }
 
 TSoundInputLevel::~TSoundInputLevel() {
-  LogSoundEntry("TSoundInputLevel::~TSoundInputLevel");
+  LogEntry("TSoundInputLevel::~TSoundInputLevel");
   AudioSystem& audio = Audio();
   if (m_opened) {
     inWork = false;
@@ -119,9 +120,9 @@ TSoundInputLevel::~TSoundInputLevel() {
 
 void TSoundInputLevel::waveInSndLevelProc(HWAVEIN handle, std::uint32_t message, WaveHeader* header) {
   static const char* const kName = "waveInSndLevelProc";
-  LogSoundEntry(kName);
+  LogEntry(kName);
   if (message != WIM_DATA || header == nullptr) return;
-  LogSound(kName, SoundText("SoundLevelSet=%i inWork=%i", SoundLevelSet ? 1 : 0, inWork ? 1 : 0));
+  LogAs(kName, Printf("SoundLevelSet=%i inWork=%i", SoundLevelSet ? 1 : 0, inWork ? 1 : 0));
   if (SoundLevelSet || !(header->dwFlags & WHDR_DONE)) return;
   {
     std::lock_guard lock(m_handOverMutex);
@@ -133,7 +134,7 @@ void TSoundInputLevel::waveInSndLevelProc(HWAVEIN handle, std::uint32_t message,
                                                      header->dwBytesRecorded / 2);
   curLevel = MeasureLevel(samples, m_levels);
   if (inWork) Audio().WaveInAddBuffer(handle, *header);
-  LogSound(kName, SoundText("dwBytesRecorded: %i nCurLevelsCount: %i dwCurLevel: %i", static_cast<int>(samples.size()),
+  LogAs(kName, Printf("dwBytesRecorded: %i nCurLevelsCount: %i dwCurLevel: %i", static_cast<int>(samples.size()),
                             static_cast<int>(m_levels.size()), curLevel.load()));
   Desktop::Instance().Send(CSoundOptionsDlg::PeakWindow(), WM_UPDATE_PEAK, 0, 0);
 

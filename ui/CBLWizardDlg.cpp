@@ -8,42 +8,25 @@
 #include "app/core/COrvellAppBase.h"
 #include "logging/Log.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/base/Text.h"
 #include "platform/components/DispatchDriver.h"
 #include "platform/system/Sleep.h"
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundInputLevel.h"
 #include "ui/COrvellDlg.h"
+#include "ui/messages/WindowMessages.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/ProgramResources.h"
-#include "ui/messages/WindowMessages.h"
 
 using namespace platform;
 
 namespace {
-
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return text;
-}
-
-void LogEntry(const char* name) { Log(LOG_INFO, name); }
-void LogAs(const char* name, const std::string& text) { Log(LOG_INFO, std::string(name) + ": " + text); }
 
 std::string DigitsOf(const std::string& text) {
   std::string digits;
   for (char c : text)
     if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
   return digits;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 std::string Trim(const std::string& text) {

@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t kRegistryValueLimit = 1024;
 constexpr int kWaitStepMs = 100;
 
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
-
 std::string HandleText(platform::WindowHandle handle) {
   char text[32];
   std::snprintf(text, sizeof text, "%p", reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)));

@@ -2,9 +2,9 @@
 
 #include "app/core/COrvellAppBase.h"
 #include "logging/Log.h"
+#include "ui/StatusText.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/ProgramResources.h"
-#include "ui/StatusText.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
+#include "platform/base/Text.h"
 #include "platform/framework/Button.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/ProgressBar.h"
@@ -26,11 +27,13 @@
 #include "ui/CBLWizardDlg.h"
 #include "ui/CBrowserStuff.h"
 #include "ui/CIntroHtmlDialog.h"
-#include "ui/widgets/DialogUnits.h"
 #include "ui/JobDocument.h"
 #include "ui/StatusText.h"
-#include "ui/upload/UploadState.h"
 #include "ui/messages/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+#include "ui/widgets/DialogUnits.h"
+
+using platform::Printf;
 
 std::atomic<COrvellDlg*> g_pMainDlg{nullptr};
 
@@ -46,17 +49,6 @@ const char kAccountTask[] =
     "browser window with the URL for the website you will be testing.";
 // The job URL of a run without the service's job: the service's home page.
 const std::string kServiceHomePage = std::string(kServiceWebHost) + "/";
-
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return text;
-}
-
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
 
 platform::DialogTemplate MainTemplate() {
   platform::DialogTemplate t;

@@ -23,6 +23,7 @@
 #include "net/CHttpUploader.h"
 #include "net/CHttpUploaderException.h"
 #include "net/HTTPRequestController.h"
+#include "platform/base/Text.h"
 #include "platform/framework/Button.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/MessageBoxWindow.h"
@@ -36,25 +37,16 @@
 #include "ui/COrvellDlg.h"
 #include "ui/StatusText.h"
 #include "ui/UploadJob.h"
-#include "ui/upload/UploadState.h"
 #include "ui/UploadingError.h"
 #include "ui/messages/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+
+using platform::Printf;
 
 namespace {
 
 using Worker = UploadState::Worker;
 using namespace std::chrono_literals;
-
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return text;
-}
-
-void LogAs(const char* prefix, const std::string& text) { Log(LOG_INFO, std::string(prefix) + ": " + text); }
 
 const char kStillUploading[] =
     "Your recording is still uploading.\n\nClosing the Vorevu Vuvuradi now will stop the upload and you will not get "
@@ -365,7 +357,7 @@ void COrvellDlg::UploadDiagLogProc(const UploadJob& job, std::stop_token stop) {
       if (platform::CryptoRandom(bytes)) {
         std::uint32_t number = 0;
         for (std::byte b : bytes) number = (number << 8) | std::to_integer<std::uint32_t>(b);
-        name = Printf("BL%08.8x.log", number);
+        name = Printf("BL%08x.log", number);  // "BL%08.8x.log": eight hex digits, the 0 flag adds nothing
         LogAs(self, "created random filename for diagnostic log: " + name);
         state.SetDiagName(name);
       }

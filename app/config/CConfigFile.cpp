@@ -1,4 +1,5 @@
 #include "app/config/CConfigFile.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,17 +7,14 @@
 #include <cstdlib>
 #include <fstream>
 
+using platform::Lower;
+
 namespace {
 
 std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n\v\f");
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 }  // namespace

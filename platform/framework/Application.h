@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/framework/TesterScript.h"
 #include "platform/base/WinTypes.h"
+#include "platform/framework/TesterScript.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@ public:
   std::optional<std::filesystem::path> testerScript;
   std::optional<std::filesystem::path> machineFile;
   std::chrono::milliseconds testerTimeout{std::chrono::seconds(20)};
-  std::string view{"text"};  // "text" or "screen"
+  std::string view;  // "text" or "screen"; empty: as the machine profile says
   bool help{false};
 
   // The options of ARGS (without the program name), or nothing with ERROR set.

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/WinTypes.h"
 #include "platform/framework/DesktopSnapshot.h"
 #include "platform/framework/MessageQueue.h"
-#include "platform/base/WinTypes.h"
 
 namespace platform {
 

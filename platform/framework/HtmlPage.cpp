@@ -1,3 +1,4 @@
+#include "platform/base/Text.h"
 #include "platform/framework/HtmlPage.h"
 
 #include <gumbo.h>
@@ -11,12 +12,6 @@ namespace platform {
 namespace {
 
 using Node = HtmlPage::Node;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string TagName(const GumboElement& element) {
   if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);

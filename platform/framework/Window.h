@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/framework/DesktopSnapshot.h"
 #include "platform/base/WinTypes.h"
+#include "platform/framework/DesktopSnapshot.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/base/Text.h"
 #include "platform/inet/HttpConnectionShared.h"
 #include "platform/inet/InternetError.h"
 #include "platform/inet/InternetException.h"
@@ -25,12 +26,6 @@ std::string EscapeTarget(const std::string& object) {
     }
   }
   return target.empty() ? "/" : target;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 std::string NameOf(const std::string& header) { return Lower(header.substr(0, header.find(':'))); }

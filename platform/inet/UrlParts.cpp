@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/Text.h"
+
 namespace platform::inet {
 
 std::optional<UrlParts> ParseUrl(const std::string& url) {
   const auto schemeEnd = url.find("://");
   if (schemeEnd == std::string::npos) return std::nullopt;
-  std::string scheme = url.substr(0, schemeEnd);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string scheme = Lower(url.substr(0, schemeEnd));
   UrlParts parts;
   if (scheme == "http") {
     parts.serviceType = ServiceType::Http;

@@ -10,12 +10,12 @@
 
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandLine.h"
-#include "platform/framework/TextView.h"
+#include "platform/framework/View.h"
 #include "platform/machine/MachineStart.h"
 
 namespace platform {
 
-int AppMain(int argc, char** argv, const ViewFactories& views) {
+int AppMain(int argc, char** argv) {
   // Whatever the program writes from here on (movies, log copies) is for the user alone.
   ::umask(077);
   const std::string programName =
@@ -47,17 +47,13 @@ int AppMain(int argc, char** argv, const ViewFactories& views) {
     return 2;
   }
 
-  std::unique_ptr<DesktopView> view;
-  if (options->view == "text") {
-    view = std::make_unique<TextView>();
-  } else {
-    const auto factory = views.find(options->view);
-    std::string why = factory == views.end() ? "this build has no " + options->view + " view" : std::string();
-    if (factory != views.end()) view = factory->second(why);
-    if (!view) {
-      std::cerr << programName << ": cannot start the " << options->view << " view: " << why << std::endl;
-      return 2;
-    }
+  const std::string viewName = !options->view.empty() ? options->view : Machine().adapter(kViewSection, kDefaultView);
+  const auto factory = ViewAdapters().Find(viewName);
+  std::string why = factory ? std::string() : "this build has no " + viewName + " view";
+  const std::unique_ptr<DesktopView> view = factory ? (*factory)(why) : nullptr;
+  if (!view) {
+    std::cerr << programName << ": cannot start the " << viewName << " view: " << why << std::endl;
+    return 2;
   }
 
   AppRunOptions run;

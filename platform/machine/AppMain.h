@@ -11,14 +11,14 @@
 // narration on standard error ("desktop: " before each line when a script runs), and returns
 // its exit status.
 //
-// --view picks the view: "text" (the default) is always there; other views come from VIEWS, the
-// ones the composition root links ("screen"). A view that cannot start (no display) prints why
-// and returns 2.
+// --view picks the view, else the profile's "view" section, else "text" (View.h); other views
+// ("screen") are added to ViewAdapters() by the program that links them. A view that cannot start
+// (no display) prints why and returns 2.
 
-#include "platform/framework/DesktopView.h"
+#include "platform/framework/View.h"
 
 namespace platform {
 
-int AppMain(int argc, char** argv, const ViewFactories& views = {});
+int AppMain(int argc, char** argv);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/components/ComponentRegistry.h"
+#include "platform/framework/View.h"
 #include "platform/system/Process.h"
 
 namespace platform {
@@ -14,13 +15,15 @@ MachineProfile LoadMachine(const std::string& machine) {
 }
 
 std::vector<PortChoice> PortChoices(const MachineProfile& profile) {
-  const auto choice = [&profile](const char* section, std::vector<std::string> linked) {
-    return PortChoice{section, profile.adapter(section), std::move(linked)};
+  const auto choice = [&profile](const char* section, std::vector<std::string> linked,
+                                  const char* defaultName = "simulated") {
+    return PortChoice{section, profile.adapter(section, defaultName), std::move(linked)};
   };
   return {
       choice(kAudioSection, AudioAdapters().Names()),
       choice(kComponentsSection, ComponentAdapters().Names()),
       choice(kBrowserSection, BrowserAdapters().Names()),
+      choice(kViewSection, ViewAdapters().Names(), kDefaultView),
   };
 }
 

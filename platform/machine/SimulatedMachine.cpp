@@ -1,15 +1,18 @@
 // The simulated computer: registers the "simulated" adapter of every port whose adapter the
-// machine profile chooses, and the built-in sections that describe it where a profile says
-// nothing. Linked whole into the program (platform/README.md), like every adapter library.
+// machine profile chooses (the text view for the framework's view), and the built-in sections
+// that describe it where a profile says nothing. Linked whole into the program (platform/README.md), like every adapter library.
+#include <iostream>
 #include <memory>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 #include "platform/components/ComponentRegistry.h"
-#include "platform/components/SimulatedLog.h"
-#include "platform/components/SimulatedPlayer.h"
-#include "platform/components/SimulatedRecorder.h"
+#include "platform/components/simulated/SimulatedLog.h"
+#include "platform/components/simulated/SimulatedPlayer.h"
+#include "platform/components/simulated/SimulatedRecorder.h"
 #include "platform/framework/SimulatedBrowser.h"
+#include "platform/framework/TextView.h"
+#include "platform/framework/View.h"
 #include "platform/system/MachineProfile.h"
 #include "platform/system/Process.h"
 
@@ -58,6 +61,11 @@ const char* const kBuiltInSound = R"json({
 // The browser: a window of the headless desktop.
 [[maybe_unused]] const bool kBrowserSectionAdded = RegisterPortSection(kBrowserSection);
 [[maybe_unused]] const bool kBrowserAdded = BrowserAdapters().Add("simulated", &SimulatedBrowser::Start);
+
+// The view: the desktop told line by line on standard error.
+[[maybe_unused]] const bool kViewSectionAdded = RegisterPortSection(kViewSection);
+[[maybe_unused]] const bool kViewAdded =
+    ViewAdapters().Add(kDefaultView, [](std::string&) -> std::unique_ptr<DesktopView> { return std::make_unique<TextView>(); });
 
 }  // namespace
 }  // namespace platform

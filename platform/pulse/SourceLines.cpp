@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/Text.h"
+
 namespace platform::pulse {
 namespace {
 
@@ -14,11 +16,6 @@ constexpr std::uint32_t kMicrophone = 0x1003;
 constexpr std::uint32_t kTelephone = 0x1006;
 constexpr std::uint32_t kAuxiliary = 0x1009;
 constexpr std::uint32_t kAnalog = 0x100A;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::uint32_t PortType(const PortRecord& port) {
   switch (port.type) {

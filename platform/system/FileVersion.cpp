@@ -4,16 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/base/Text.h"
 #include "platform/system/MachineProfile.h"
 
 namespace platform {
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 }  // namespace
 

@@ -17,7 +17,11 @@ std::string FormatUtcNow(const char* format, size_t max) {
   std::tm utc{};
   if (!gmtime_r(&now, &utc)) return {};
   std::vector<char> buffer(max + 1);
+  // FORMAT was checked where FormatUtcNow was called (the attribute on its declaration).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   const size_t n = std::strftime(buffer.data(), buffer.size(), format, &utc);
+#pragma GCC diagnostic pop
   return std::string(buffer.data(), n);
 }
 

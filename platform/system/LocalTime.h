@@ -17,6 +17,7 @@ struct CalendarTime {
 // The current local time; nullopt-free: a failed conversion gives the epoch's fields.
 CalendarTime LocalNow();
 // The current UTC time formatted with strftime FORMAT (at most MAX characters); empty on failure.
-std::string FormatUtcNow(const char* format, size_t max = 128);
+// The compiler checks FORMAT at every call.
+std::string FormatUtcNow(const char* format, size_t max = 128) __attribute__((format(strftime, 1, 0)));
 
 }  // namespace platform

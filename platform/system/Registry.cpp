@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/Text.h"
 #include "platform/system/CpuInfo.h"
 #include "platform/system/MachineProfile.h"
 #include "platform/system/RegistryStore.h"
@@ -12,12 +13,6 @@ namespace platform {
 namespace {
 
 const char kProcessorKey[] = "hardware\\description\\system\\centralprocessor\\0";
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 RegistryStore UserStore() { return RegistryStore(UserRegistryFile()); }
 

@@ -1,3 +1,4 @@
+#include "platform/base/Text.h"
 #include "platform/system/RegistryStore.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ using nlohmann::json;
 std::mutex& StoreLock() {
   static std::mutex lock;
   return lock;
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 std::string ToHex(const std::vector<std::byte>& data) {

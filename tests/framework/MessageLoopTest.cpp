@@ -9,8 +9,8 @@
 #include <gtest/gtest-spi.h>
 
 #include "DesktopFixture.h"
-#include "platform/framework/Dialog.h"
 #include "platform/base/WinTypes.h"
+#include "platform/framework/Dialog.h"
 
 using namespace platform;
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "DesktopFixture.h"
-#include "platform/framework/Dialog.h"
 #include "platform/base/ManualClock.h"
+#include "platform/framework/Dialog.h"
 
 using namespace platform;
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingTestSupport.h"
-#include "platform/components/SimulatedLog.h"
+#include "platform/components/simulated/SimulatedLog.h"
 #include "recording/CFBLog.h"
 #include "recording/CFBLogEvents.h"
 

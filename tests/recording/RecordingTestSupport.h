@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "app/COrvellApp.h"
-#include "tests/support/LogCapture.h"
+#include "platform/base/ManualClock.h"
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/DispatchObject.h"
 #include "platform/framework/Desktop.h"
-#include "platform/base/ManualClock.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
 #include "recording/CRecordingControls.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ModalWatchdog.h"
 
 namespace rectest {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/framework/Desktop.h"
 #include "platform/base/ManualClock.h"
+#include "platform/framework/Desktop.h"
 #include "ui/widgets/CCountdownTimer.h"
 #include "ui/widgets/CMediaButton.h"
 #include "ui/widgets/CTimer_Control.h"

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "SoundTestSupport.h"
-#include "platform/framework/Desktop.h"
 #include "platform/base/ManualClock.h"
+#include "platform/framework/Desktop.h"
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundInputLevel.h"
 

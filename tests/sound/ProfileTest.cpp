@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/SoundHardware.h"
+#include "platform/audio/simulated/SoundHardware.h"
 #include "platform/system/MachineProfile.h"
 
 using nlohmann::json;

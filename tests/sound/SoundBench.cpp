@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/audio/MicSignal.h"
+#include "platform/audio/simulated/MicSignal.h"
 #include "sound/TSoundInputLevel.h"
 
 namespace {

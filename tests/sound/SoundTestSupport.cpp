@@ -4,7 +4,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/audio/SoundHardware.h"
+#include "platform/audio/simulated/SoundHardware.h"
 
 namespace soundtest {
 

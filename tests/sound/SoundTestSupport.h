@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/config/CAppConfig.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 #include "tests/support/LogCapture.h"
-#include "platform/audio/SimulatedAudioSystem.h"
 
 namespace soundtest {
 

@@ -15,10 +15,10 @@
 
 #include "LocalServices.h"
 #include "app/COrvellApp.h"
-#include "platform/audio/SimulatedAudioSystem.h"
-#include "platform/audio/SoundHardware.h"
-#include "platform/framework/Desktop.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
+#include "platform/audio/simulated/SoundHardware.h"
 #include "platform/base/ManualClock.h"
+#include "platform/framework/Desktop.h"
 #include "ui/CBLWizardDlg.h"
 #include "ui/COrvellDlg.h"
 #include "ui/messages/WindowMessages.h"

@@ -1,4 +1,4 @@
-#include "platform/components/SimulatedLog.h"
+#include "platform/components/simulated/SimulatedLog.h"
 
 #include <algorithm>
 #include <cctype>

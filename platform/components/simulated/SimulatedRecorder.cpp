@@ -1,14 +1,14 @@
-#include "platform/components/SimulatedRecorder.h"
+#include "platform/components/simulated/SimulatedRecorder.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "platform/base/Clock.h"
 #include "platform/components/FbrWriter.h"
 #include "platform/components/RecorderSound.h"
-#include "platform/components/SimulatedLog.h"
-#include "platform/base/Clock.h"
+#include "platform/components/simulated/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
 #include "platform/system/ScreenMetrics.h"
 

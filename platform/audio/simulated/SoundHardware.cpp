@@ -1,4 +1,4 @@
-#include "platform/audio/SoundHardware.h"
+#include "platform/audio/simulated/SoundHardware.h"
 
 #include <algorithm>
 #include <initializer_list>

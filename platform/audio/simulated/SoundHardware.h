@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/audio/MicSignal.h"
+#include "platform/audio/simulated/MicSignal.h"
 
 namespace platform {
 

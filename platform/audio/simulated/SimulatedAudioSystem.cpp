@@ -1,4 +1,4 @@
-#include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/audio/MicSignal.h"
+#include "platform/audio/simulated/MicSignal.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "platform/components/SimulatedPlayer.h"
+#include "platform/components/simulated/SimulatedPlayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/pulse/PulsePlayback.h"
-#include "platform/components/SimulatedLog.h"
+#include "platform/components/simulated/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
 #include "platform/system/MachineProfile.h"
 

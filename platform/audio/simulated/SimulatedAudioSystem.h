@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/SimulatedCapture.h"
-#include "platform/audio/SoundHardware.h"
+#include "platform/audio/simulated/SimulatedCapture.h"
+#include "platform/audio/simulated/SoundHardware.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/audio/SimulatedCapture.h"
+#include "platform/audio/simulated/SimulatedCapture.h"
 
 #include <vector>
 
