@@ -611,7 +611,8 @@ void CRecordingControls::StartRecordWorker() {
 }
 
 // The worker holds the recorder object itself, so that the object outlives its driver while the
-// record call runs; the call's result is of no interest.
+// record call runs. A call that reports the movie not written tells the panel (not for an audio
+// test, whose window hears that it was recorded either way).
 void CRecordingControls::RecordThreadProc(const std::shared_ptr<DispatchObject>& recorder, WindowHandle panel) {
   bool recorded = true;
   if (recorder) {
