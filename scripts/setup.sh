@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib libsamplerate0-dev libgumbo-dev libpng-dev
   libpulse-dev libsoxr-dev pulseaudio pulseaudio-utils espeak-ng sox
+  socat  # the transfer benchmark's loopback yardstick
   qt6-base-dev qt6-webengine-dev libxcb1-dev
   xvfb x11-utils openbox imagemagick xdotool
 )
