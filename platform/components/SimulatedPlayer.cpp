@@ -1,8 +1,10 @@
 #include "platform/components/SimulatedPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/components/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
 
@@ -54,6 +56,10 @@ HRESULT SimulatedPlayer::Invoke(DISPID id, DispatchKind kind, std::vector<Varian
         return S_OK;
       }
       m_playing = true;
+      // The sound goes to the machine's output through the audio port.
+      const MMRESULT played = Audio().WaveOutPlay(m_movie->sound, static_cast<std::uint32_t>(std::max(m_movie->SampleRate(), 1)));
+      if (played != MMSYSERR_NOERROR && m_logEnabled)
+        SimulatedLog::Report(SimulatedLog::Kind::Warning, "Player: the sound output refuses to play (error " + std::to_string(played) + ")");
       char line[512];
       std::snprintf(line, sizeof line, "Playing %s: %.1f s of sound, %zu frames",
                     std::filesystem::path(m_file).filename().string().c_str(), m_movie->SoundSeconds(),
@@ -66,6 +72,7 @@ HRESULT SimulatedPlayer::Invoke(DISPID id, DispatchKind kind, std::vector<Varian
     case 18: {
       const bool wasPlaying = m_playing;
       m_playing = false;
+      if (wasPlaying) Audio().WaveOutStop();
       lock.unlock();
       if (wasPlaying) Desktop::Instance().Narrate("Playback stopped");
       return S_OK;

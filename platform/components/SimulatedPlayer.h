@@ -1,7 +1,8 @@
 #pragma once
-// The simulated playback component: it opens a .fbr movie (1 names it, 2 opens it, 3 plays it,
-// 18 stops) and tells the tester on the desktop's narration what it plays: the file and how many
-// seconds of sound and frames it holds. A file that cannot be read makes open fail (and is reported
+// The playback component: it opens a .fbr movie (1 names it, 2 opens it, 3 plays it, 18 stops),
+// plays the movie's sound on the machine's output through the audio port, and tells the tester on
+// the desktop's narration what it plays: the file and how many seconds of sound and frames it
+// holds. A file that cannot be read makes open fail (and is reported
 // to the recorder log component when reporting, 56, is on). The video window (48) is kept.
 //
 // Threading: any thread.
