@@ -281,8 +281,8 @@ bool SimulatedRecorder::Record() {
   FrameEncoder encoder;
   Picture picture;
   Stats stats;
-  // A key frame every ten seconds, so that a reader can start there.
-  const auto keyInterval = static_cast<std::uint32_t>(std::max(1.0f, settings.fps * 10.0f));
+  // A key frame every thirty seconds, so that a reader can start there.
+  const auto keyInterval = static_cast<std::uint32_t>(std::max(1.0f, settings.fps * 30.0f));
 
   RecorderSound sound;
   bool withSound = false;
