@@ -78,6 +78,7 @@ bool FrameDecoder::Decode(std::string_view frame, std::string* why) {
   }
   if (at != bodySize) return Fail(why, "frame tiles do not match its body");
 
+  m_changed = key || at != headBytes;
   if (key) m_current = Picture(width, height);
   const Picture reference = dy != 0 ? m_current : Picture();
   const unsigned char* in = bytes + headBytes;
