@@ -399,7 +399,6 @@ bool SimulatedRecorder::Record() {
       writer.WriteSound(Ms(recorded), silence);
     }
   }
-  if (writer.Failed()) Report(2, writer.Error());
   const bool finished = writer.Finish(Ms(recorded));
   Report(finished ? 1 : 2, (finished ? "recording stopped: " : "recording could not be completed: ") +
                                std::to_string(writer.Frames()) + " frames, " + std::to_string(Ms(recorded)) + " ms");
