@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/ProgramVersion.h"
+#include "app/core/ProgramVersion.h"
 #include "logging/CConsoleLogAppender.h"
 #include "logging/CFileLogAppender.h"
 #include "logging/DataFolder.h"
@@ -55,8 +55,6 @@ COrvellApp::~COrvellApp() {
   RemoveAppender(m_consoleAppender.get());
 }
 
-COrvellApp& GetOrvellApp() { return static_cast<COrvellApp&>(*platform::Application::Current()); }
-
 bool COrvellApp::InitInstance() {
   if (m_config.ClearLogAtStart) ClearLogs();
   Log(LOG_INFO, "\n\n-- START ORVELL --\n");
@@ -77,9 +75,11 @@ bool COrvellApp::InitInstance() {
 
   if (m_config.DoVersionCheck && !CheckSRVersion()) {
     SetAppName(Printf("Vorevu Vuvuradi - Version %s", ProgramVersionForDisplay().c_str()));
-    MessageBoxExcl(
+    // A plain box with an OK button: no exclamation icon, and not one of the logged warnings.
+    platform::MessageBox(
         "You are not running the latest version of Vorevu Vuvuradi.\n\nPlease go to the Your Account page and "
-        "click \"Launch Vorevu Vuvuradi\".");
+        "click \"Launch Vorevu Vuvuradi\".",
+        AppName(), platform::MB_OK);
     return false;
   }
 

@@ -7,14 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "app/CAppConfig.h"
-#include "platform/framework/Application.h"
-#include "sound/DeviceMic.h"
+#include "app/core/COrvellAppBase.h"
 
 class CConsoleLogAppender;
 class CFileLogAppender;
 
-class COrvellApp : public platform::Application {
+class COrvellApp : public COrvellAppBase {
 public:
   // CONFIG_FILE is "Orvell.cfg" in the current directory; tests name another.
   explicit COrvellApp(const std::string& configFile = "Orvell.cfg");
@@ -23,8 +21,8 @@ public:
   bool InitInstance() override;
 
   // Every message box shown to the tester goes through these two, so its text is also logged.
-  void MessageBoxExcl(std::string text);
-  bool Ask(std::string text);
+  void MessageBoxExcl(std::string text) override;
+  bool Ask(std::string text) override;
 
   void GetVersionInfo();
   // Gathers the system data into this object and into TEXT, and runs the memory check; false only
@@ -37,8 +35,8 @@ public:
   void EstablishInstallationId();
 
   // Diagnostic reports to the service's real-time logging page (SystemReports.cpp).
-  void LogSystemInfo();
-  void LogMovieTooShortText(bool isTechProblem, std::string note);
+  void LogSystemInfo() override;
+  void LogMovieTooShortText(bool isTechProblem, std::string note) override;
   // The <SystemProfile> and <MovieTooShort> documents as they are posted.
   std::string BuildSystemProfile(const std::string& testerEmail, const std::string& jobId) const;
   std::string BuildMovieTooShort(const std::string& testerEmail, const std::string& jobId, bool isTechProblem,
@@ -51,44 +49,13 @@ public:
   // Service checks (ServiceChecks.cpp): all block the calling thread until the answer is in.
   bool CheckSRVersion();
   void GetNetworkInfo();
-  std::string TVRRequest(const std::string& script);
-  std::string TVRRequest2();
-
-  DeviceMic m_SelectedDeviceMic;
-  std::uint32_t m_osMajorVersion{0};
-  std::string m_loadedJobNumber;
-  bool m_phoneMode{false};
-  bool m_noServiceJob{false};
-  CAppConfig m_config;
-  std::string m_installationId;
-  std::string m_osVersion;
-
-  // System data.
-  std::uint64_t m_totalPhys{0};
-  std::uint64_t m_availPhys{0};
-  std::string m_browserExe;
-  std::string m_browserVersion;
-  int m_screenWidth{0};
-  int m_screenHeight{0};
-  int m_screenDpi{0};
-  int m_colorDepth{0};
-  int m_numberMonitors{0};
-  std::string m_cpuName;
-  std::uint32_t m_cpuSpeed{0};
-  std::string m_flashPath;
-  std::string m_flashVersion;
-  std::string m_publicAddress;
-
-  // The job-check server, a fixed endpoint of the service.
-  std::string m_jobCheckServer{"http://tvr.brindle.example"};
+  std::string TVRRequest(const std::string& script) override;
+  std::string TVRRequest2() override;
 
 private:
   std::unique_ptr<CConsoleLogAppender> m_consoleAppender;
   std::unique_ptr<CFileLogAppender> m_fileAppender;
 };
-
-// The process's application object.
-COrvellApp& GetOrvellApp();
 
 // XML text escaping: & ' " < > become entities, the ampersand first.
 std::string XmlEscape(const std::string& text);

@@ -9,7 +9,7 @@
 #include <curl/curl.h>
 
 #include "app/COrvellApp.h"
-#include "app/ProgramVersion.h"
+#include "app/core/ProgramVersion.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
 #include "platform/system/Cursor.h"
@@ -66,7 +66,7 @@ std::string JobCheckRequest(const char* prefix, const std::string& url) {
     LogAs(prefix, "url=" + url);
     HTTPRequestController::Execute(url, result);
   }
-  LogAs(prefix, "res=" + result);
+  LogAs(prefix, "res=" + LogQuote(result));
   return result;
 }
 
@@ -113,7 +113,7 @@ bool COrvellApp::CheckSRVersion() {
   const char* prefix = "COrvellApp::CheckSRVersion";
   LogAs(prefix, "Url: " + m_config.GetVersionUrl);
   const std::string response = Fetch(m_config.GetVersionUrl);
-  LogAs(prefix, "hrc.Execute returned: " + response);
+  LogAs(prefix, "hrc.Execute returned: " + LogQuote(response));
   if (response.find("Error") != std::string::npos) return true;
   return CompareVersions(kProgramVersion, FirstLine(response)) >= 0;
 }
@@ -122,7 +122,7 @@ void COrvellApp::GetNetworkInfo() {
   const char* prefix = "COrvellApp::GetNetworkInfo";
   LogAs(prefix, "Url: " + m_config.GetNetworkInfoUrl);
   const std::string response = Fetch(m_config.GetNetworkInfoUrl);
-  LogAs(prefix, "hrc.Execute returned: " + response);
+  LogAs(prefix, "hrc.Execute returned: " + LogQuote(response));
   if (response.find("Error") == std::string::npos) m_publicAddress = FirstLine(response);
 }
 

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "app/COrvellApp.h"
-#include "app/ProgramVersion.h"
+#include "app/core/ProgramVersion.h"
 #include "logging/Log.h"
 #include "net/CHttpLogger.h"
 #include "net/CHttpLoggerException.h"

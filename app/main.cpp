@@ -1,7 +1,7 @@
 // The program's entry point and its one application object, constructed during static
 // initialisation as the framework expects.
 #include "app/COrvellApp.h"
-#include "platform/framework/AppMain.h"
+#include "platform/machine/AppMain.h"
 
 COrvellApp theApp;
 

@@ -6,8 +6,8 @@
 #include "audrel/EndpointDirectory.h"
 #include "audrel/EndpointMeter.h"
 #include "audrel/EndpointNotifier.h"
+#include "audrel/EndpointsChoice.h"
 #include "audrel/PCSoundsCapture.h"
-#include "platform/endpoints/Endpoints.h"
 
 namespace audrel {
 
@@ -73,7 +73,7 @@ void AudrelLibrary::useEndpoints(std::shared_ptr<ep::EndpointEnumerator> endpoin
 
 std::shared_ptr<ep::EndpointEnumerator> AudrelLibrary::endpoints() {
   std::lock_guard lock(m_endpointsMutex);
-  if (!m_endpoints) m_endpoints = ep::openEndpoints();
+  if (!m_endpoints) m_endpoints = openEndpoints();
   return m_endpoints;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The library's process-wide state behind the fourteen exports: the endpoints adapter (chosen on
-// first use, see platform/endpoints/Endpoints.h), and one each of the change notifier, the
+// first use, see audrel/EndpointsChoice.h), and one each of the change notifier, the
 // PC-sounds capture and the endpoint meter, each created by the export that first needs it and
 // destroyed by its release or stop export.
 //

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "logging/CLogAppender.h"
+#include "platform/system/SecretMask.h"
 
 const char* const LOG_NAME_DEBUG = "debug";
 const char* const LOG_NAME_INFO = "info";
@@ -29,11 +30,17 @@ Logger& TheLogger() {
 }  // namespace
 
 bool Log(LogLevel level, std::string message) {
+  message = platform::MaskSecrets(message);
   Logger& logger = TheLogger();
   std::lock_guard guard(logger.lock);
   for (CLogAppender* appender : logger.appenders)
     if (!appender->Append(level, message)) return false;
   return true;
+}
+
+std::string LogQuote(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(text.substr(0, limit)) + " ... [" + std::to_string(text.size()) + " bytes]";
 }
 
 void AddAppender(CLogAppender* appender) {

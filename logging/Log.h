@@ -1,8 +1,11 @@
 #pragma once
 // The program's log: one entry point, Log(level, message), fanned out to the appenders in the order
-// they were added. Concurrent callers are serialised, so their lines never mix.
+// they were added. Concurrent callers are serialised, so their lines never mix. Passwords in a
+// message are masked before any appender sees it (platform/system/SecretMask.h).
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class CLogAppender;
 
@@ -25,6 +28,9 @@ extern const char* const LOG_NAME_FATAL;
 extern const char* const LOGGER_NAME;
 
 bool Log(LogLevel level, std::string message);
+// TEXT as a log line quotes a reply from elsewhere: the first LIMIT bytes (4 KiB), and when it is
+// longer, " ... [N bytes]" with its whole size.
+std::string LogQuote(std::string_view text, std::size_t limit = 4096);
 // Appends APPENDER to the list. The list does not own it: the owner keeps it alive for the process.
 void AddAppender(CLogAppender* appender);
 // Removes APPENDER again (for owners that end before the process, such as tests).

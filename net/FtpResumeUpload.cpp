@@ -67,6 +67,11 @@ int upload(CURL* handle, const std::string& remotePath, const std::string& local
     LogUpload("file.Open(localpath,CFile::modeRead) failed.");
     return 0;
   }
+  if (length == 0) {
+    // An empty file would "arrive" as an empty one on the server: that is no upload.
+    LogUpload("the local file is empty: nothing uploaded.");
+    return 0;
+  }
   run.totalSize = static_cast<std::int64_t>(length);
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(localPath.c_str(), "rb"));

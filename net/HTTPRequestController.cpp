@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/FtpResumeUpload.h"
@@ -65,7 +65,7 @@ size_t TracePutReply(char* data, size_t size, size_t count, void*) {
 }  // namespace
 
 HTTPRequestController::HTTPRequestController() {
-  const auto* app = dynamic_cast<const COrvellApp*>(platform::Application::Current());
+  const auto* app = dynamic_cast<const COrvellAppBase*>(platform::Application::Current());
   if (app) {
     m_ftp.folder = app->m_config.FTPUploadFolder;
     m_ftp.timeout = app->m_config.FTPUploadTimeout;
@@ -134,8 +134,14 @@ std::string HTTPRequestController::Execute(const std::string& url, std::string& 
 }
 
 size_t HTTPRequestController::AppendResponse(char* data, size_t size, size_t count, void* controller) {
-  static_cast<HTTPRequestController*>(controller)->m_response.append(data, size * count);
-  return size * count;
+  auto& self = *static_cast<HTTPRequestController*>(controller);
+  const size_t bytes = size * count;
+  if (self.m_response.size() + bytes > self.m_limits.maxBytes) {
+    self.m_replyTooLong = true;
+    return 0;  // ends the transfer
+  }
+  self.m_response.append(data, bytes);
+  return bytes;
 }
 
 int HTTPRequestController::ReportPutProgress(void* controller, double, double, double uploadTotal,
@@ -155,11 +161,28 @@ std::string HTTPRequestController::ProcessHTTPRequest() {
   curl_easy_setopt(m_curl, CURLOPT_URL, m_url.c_str());
   curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &HTTPRequestController::AppendResponse);
   curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectSeconds);
+  curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_limits.idleSeconds);
+  curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+  m_replyTooLong = false;
   const CURLcode result = curl_easy_perform(m_curl);
   curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
-  if (result != CURLE_OK && m_response.empty()) m_response = kErrorPerform;
   LogAs("HTTPRequestController::ProcessHTTPRequest",
         TextFormat("HTTP GET result: %s", curl_easy_strerror(result)));
+  if (m_replyTooLong) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const std::string size = announced >= 0 ? TextFormat("%lld bytes", static_cast<long long>(announced))
+                                             : TextFormat("more than %zu bytes", m_limits.maxBytes);
+    LogAs("HTTPRequestController::ProcessHTTPRequest",
+          TextFormat("Error: reply of %s is longer than the %zu bytes a page may have; dropped", size.c_str(),
+                     m_limits.maxBytes));
+    m_response = "Error: reply too long";
+  } else if (result != CURLE_OK) {
+    // A page cut short, or one that stopped coming, is no page.
+    m_response = kErrorPerform;
+  }
   return m_response;
 }
 

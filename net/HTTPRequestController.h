@@ -17,6 +17,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,15 @@ struct FtpUploadSettings {
   long timeout{30};
   long tries{3};
   long trialDelay{10000};
+};
+
+// What a page request (GET) may take: a connection made within CONNECT_SECONDS, no pause of
+// IDLE_SECONDS without a byte, and a reply of at most MAX_BYTES. Past any of these the request is
+// a failure, and so is a reply shorter than it announced.
+struct PageLimits {
+  long connectSeconds{15};
+  long idleSeconds{20};
+  std::size_t maxBytes{1024 * 1024};
 };
 
 struct HTTPRequestController {
@@ -60,6 +70,7 @@ struct HTTPRequestController {
   // The folder that holds the local file of an upload (the data folder unless a tool says else).
   std::string m_localFolder;
   FtpUploadSettings m_ftp;
+  PageLimits m_limits;
 
 private:
   std::string ProcessHTTPRequest();
@@ -71,6 +82,7 @@ private:
                                double uploadNow);
 
   std::string m_response;
+  bool m_replyTooLong{false};
   // The host map and trace stream given to the handle; outlives every transfer on it.
   platform::inet::CurlTransport m_transport;
 };

@@ -16,6 +16,8 @@ bool CFBDorodizu::Record() const { return platform::VariantToBool(InvokeHelper(6
 bool CFBDorodizu::Stop() const { return platform::VariantToBool(InvokeHelper(7, DispatchKind::Method)); }
 bool CFBDorodizu::GetRecordingInProgress() const { return platform::VariantToBool(GetProperty(9)); }
 bool CFBDorodizu::GetPaused() const { return platform::VariantToBool(GetProperty(17)); }
+std::string CFBDorodizu::GetWriteError() const { return platform::VariantToString(GetProperty(120)); }
+std::int64_t CFBDorodizu::GetBytesKept() const { return platform::VariantToInt64(GetProperty(121)); }
 void CFBDorodizu::SetPaused(bool paused) const { SetProperty(17, paused); }
 void CFBDorodizu::SetCompatibilityMode(int mode) const { SetProperty(19, std::int32_t{mode}); }
 void CFBDorodizu::SetOption24(bool value) const { SetProperty(24, value); }

@@ -30,6 +30,10 @@ public:
   bool Stop() const;                                  // 7
   bool GetRecordingInProgress() const;                // 9
   bool GetPaused() const;                             // 17
+  // Why the last recording ended early (a write error), empty when it did not; and the bytes of
+  // the movie that were kept.
+  std::string GetWriteError() const;                  // 120
+  std::int64_t GetBytesKept() const;                  // 121
   void SetPaused(bool paused) const;                  // 17
   void SetCompatibilityMode(int mode) const;          // 19
   void SetOption24(bool value) const;                 // 24

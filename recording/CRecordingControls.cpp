@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "platform/components/DispatchDriver.h"
@@ -19,10 +19,10 @@
 #include "platform/system/Random.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
-#include "ui/CHtmlDialogBase.h"
-#include "ui/DrawTransparent.h"
-#include "ui/UploadState.h"
-#include "ui/WindowMessages.h"
+#include "ui/html/CHtmlDialogBase.h"
+#include "ui/widgets/DrawTransparent.h"
+#include "ui/upload/UploadState.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace platform;
 
@@ -135,6 +135,7 @@ int CRecordingControls::OnCreate() {
   MapCommand(IDC_MOVIE_DONE, [this] { Guarded("CRecordingControls::onMovieCompleted", [this] { onMovieCompleted(); }); });
   MapCommand(IDC_START_OVER, [this] { Guarded("CRecordingControls::onStartOver", [this] { onStartOver(); }); });
   MapCommand(ID_MOVIE_TIME_CHECK, [this] { onMovieTimeCheck(); });
+  MapCommand(ID_RECORDING_FAILED, [this] { Guarded("CRecordingControls::onRecordingFailed", [this] { onRecordingFailed(); }); });
   return 0;
 }
 
@@ -257,7 +258,7 @@ bool CRecordingControls::FrameRateValid() const {
 void CRecordingControls::SetRecordingParameters() {
   const char* const self = "CRecordingControls::SetRecordingParameters";
   LogEntry(self);
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   const CAppConfig& config = app.m_config;
   const CFBDorodizu& recorder = *m_pDorodizu;
   const std::string path = MoviePath();
@@ -270,6 +271,8 @@ void CRecordingControls::SetRecordingParameters() {
 
   recorder.SetOutputFile(path);
   m_movieFile = recorder.GetOutputFile();
+  m_movieWriteError.clear();
+  m_movieBytesKept = 0;
   LogAs(self, m_movieFile);
 
   recorder.SetOption24(false);
@@ -373,7 +376,7 @@ void CRecordingControls::LogSoundConfiguration() {
 void CRecordingControls::ChooseSoundSource() {
   const char* const self = "CRecordingControls::SetRecordingParameters";
   const CFBDorodizu& recorder = *m_pDorodizu;
-  const COrvellApp& app = GetOrvellApp();
+  const COrvellAppBase& app = GetOrvellApp();
   const DeviceMic mic = app.m_SelectedDeviceMic;
   if (mic.nWaveInDevice == -1) {
     LogAs(self, "Unable to set FBDorodizu sound device. nWaveInDevice = -1");
@@ -404,7 +407,7 @@ void CRecordingControls::ChooseSoundSource() {
 
 void CRecordingControls::ChooseSoundSourceQuietly() {
   const CFBDorodizu& recorder = *m_pDorodizu;
-  const COrvellApp& app = GetOrvellApp();
+  const COrvellAppBase& app = GetOrvellApp();
   const DeviceMic mic = app.m_SelectedDeviceMic;
   if (mic.nWaveInDevice == -1) return;
   if (app.m_osMajorVersion >= 6) {
@@ -461,6 +464,10 @@ void CRecordingControls::onMovieCompleted() {
   NotifyPhone("complete.pl");
 
   LogMovieLengthAndChecksum();
+  if (!m_movieWriteError.empty())
+    LogAs("CRecordingControls::onMovieCompleted",
+          Printf("The movie is incomplete: %s; %lld bytes kept", m_movieWriteError.c_str(),
+                 static_cast<long long>(m_movieBytesKept)));
 
   if (Window* parent = GetParent()) parent->PostMessage(WM_MOVIE_COMPLETE);
   ShowButtons(false, false, false, false);
@@ -501,6 +508,22 @@ void CRecordingControls::LogMovieLengthAndChecksum() {
   Log(LOG_INFO, Printf("file checksum: %i", static_cast<std::int32_t>(sum)));
 }
 
+void CRecordingControls::onRecordingFailed() {
+  const char* const self = "CRecordingControls::onRecordingFailed";
+  LogEntry(self);
+  const std::string error = m_pDorodizu->GetWriteError();
+  if (error.empty()) return;  // ended for another reason: nothing was lost
+  m_movieWriteError = error;
+  m_movieBytesKept = m_pDorodizu->GetBytesKept();
+  KillTimer(kTickTimer);
+  m_state = kPaused;
+  LogAs(self, Printf("Error: the movie %s could not be written: %s; %lld bytes kept", m_movieFile.c_str(),
+                     error.c_str(), static_cast<long long>(m_movieBytesKept)));
+  ShowButtons(false, false, true, false);
+  GetOrvellApp().MessageBoxExcl("The recording could not be saved completely (" + error +
+                                ").\n\nWhat was recorded until then is kept. Click Movie Done to send it.");
+}
+
 void CRecordingControls::onStartOver() {
   LogEntry("CRecordingControls::onStartOver");
   if (ShowQuestionPage(216) != IDYES) return;
@@ -535,7 +558,7 @@ void CRecordingControls::onMovieTimeCheck() {
 
 void CRecordingControls::StartAudioTestRecording(Window* notifyWnd) {
   LogEntry("CRecordingControls::StartAudioTestRecording");
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   const CAppConfig& config = app.m_config;
   std::uint32_t random = 0;
   const std::string name = CryptoRandom(std::as_writable_bytes(std::span(&random, 1)))
@@ -595,21 +618,26 @@ void CRecordingControls::StartRecordWorker() {
   Worker worker;
   worker.done = std::make_shared<std::atomic<bool>>(false);
   worker.recorder = m_pDorodizu->Object();
-  worker.thread = std::thread(&CRecordingControls::RecordThreadProc, this, worker.recorder, worker.done);
+  worker.thread = std::thread(&CRecordingControls::RecordThreadProc, this, worker.recorder, worker.done, Handle());
   m_workers.push_back(std::move(worker));
 }
 
 // The worker holds the recorder object itself, so that the object outlives its driver while the
 // record call runs; the call's result is of no interest.
 void CRecordingControls::RecordThreadProc(std::shared_ptr<DispatchObject> recorder,
-                                          std::shared_ptr<std::atomic<bool>> done) {
+                                          std::shared_ptr<std::atomic<bool>> done, WindowHandle panel) {
+  bool recorded = true;
   if (recorder) {
     std::vector<Variant> none;
-    Variant ignored;
-    recorder->Invoke(6, DispatchKind::Method, none, ignored);  // returns when the recording ends
+    Variant result;
+    recorder->Invoke(6, DispatchKind::Method, none, result);  // returns when the recording ends
+    recorded = !std::holds_alternative<bool>(result) || std::get<bool>(result);
   }
   const WindowHandle notify = m_pNotifyWnd.load();
-  if (notify != kNoWindow) Desktop::Instance().Post(notify, WM_COMMAND, MAKEWPARAM(ID_AUDIO_TEST_RECORDED, 0), 0);
+  if (notify != kNoWindow)
+    Desktop::Instance().Post(notify, WM_COMMAND, MAKEWPARAM(ID_AUDIO_TEST_RECORDED, 0), 0);
+  else if (!recorded)
+    Desktop::Instance().Post(panel, WM_COMMAND, MAKEWPARAM(ID_RECORDING_FAILED, 0), 0);
   *done = true;
 }
 

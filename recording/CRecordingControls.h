@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "platform/components/DispatchObject.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/framework/Window.h"
-#include "ui/CBLBitmap.h"
-#include "ui/CCountdownTimer.h"
-#include "ui/CMediaButton.h"
-#include "ui/CTimer_Control.h"
+#include "ui/widgets/CBLBitmap.h"
+#include "ui/widgets/CCountdownTimer.h"
+#include "ui/widgets/CMediaButton.h"
+#include "ui/widgets/CTimer_Control.h"
 
 class CFBDorodizu;
 class CFBPlayer;
@@ -65,6 +65,9 @@ public:
   void onMovieCompleted();
   void onStartOver();
   void onMovieTimeCheck();
+  // The record call of the movie failed: when the recorder names a write error, the tester is told
+  // at once and only Movie Done stays, to send what was kept.
+  void onRecordingFailed();
 
   void SetRecordingParameters();
   void StartAudioTestRecording(platform::Window* notifyWnd);
@@ -75,6 +78,8 @@ public:
   int State() const { return m_state; }
   int Seconds() const { return m_seconds; }
   const std::string& MovieFile() const { return m_movieFile; }
+  // The write error that cut the movie short; empty while it is whole.
+  const std::string& MovieWriteError() const { return m_movieWriteError; }
   const std::string& AudioTestFile() const { return m_audioTestFile; }
   bool IsPlaying() const { return m_playing; }
   CMediaButton& Button(int commandId);
@@ -96,7 +101,8 @@ protected:
   platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 private:
-  void RecordThreadProc(std::shared_ptr<platform::DispatchObject> recorder, std::shared_ptr<std::atomic<bool>> done);
+  void RecordThreadProc(std::shared_ptr<platform::DispatchObject> recorder, std::shared_ptr<std::atomic<bool>> done,
+                        platform::WindowHandle panel);
   void StartRecordWorker();
   void JoinFinishedWorkers(bool all);
   bool FrameRateValid() const;
@@ -115,6 +121,8 @@ private:
   int m_seconds{-5};
   bool m_timerShown{false};
   std::string m_movieFile;
+  std::string m_movieWriteError;
+  std::int64_t m_movieBytesKept{0};
   std::string m_audioTestFile;
   bool m_playing{false};
   std::unique_ptr<platform::Window> m_pVideoWnd;

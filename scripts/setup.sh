@@ -13,6 +13,7 @@ packages=(
   python3-pyftpdlib libsamplerate0-dev libgumbo-dev libpng-dev
   libzstd-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev xvfb ffmpeg
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libpulse-dev libsoxr-dev pulseaudio pulseaudio-utils espeak-ng sox
 )
 
 missing=()

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -146,8 +149,13 @@ nlohmann::json headersOf(const httplib::Request& req) {
 
 class BrindleService::Impl {
 public:
-  using Handler =
-      std::function<Outcome(const httplib::Request&, const std::string& body, const FaultStep&)>;
+  // A request's body: in memory, or (a PUT) in a file written as the bytes came.
+  struct Body {
+    std::string text;
+    std::filesystem::path file;
+    std::size_t size{0};
+  };
+  using Handler = std::function<Outcome(const httplib::Request&, const Body& body, const FaultStep&)>;
 
   explicit Impl(ServiceOptions options)
       : m_options(std::move(options)),
@@ -218,7 +226,11 @@ public:
   void stop() {
     // The server only takes a stop while it listens: a stop that comes before run() has got
     // that far waits for it.
-    m_stopRequested = true;
+    {
+      std::lock_guard lock(m_delayMutex);
+      m_stopRequested = true;
+    }
+    m_delayEnded.notify_all();
     while (!m_server.is_running() && !m_runFinished && m_bound)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_server.stop();
@@ -240,14 +252,14 @@ private:
 
   void onGet(const std::string& pattern, Handler handler) {
     m_server.Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
-      serve(req, res, std::string{}, handler);
+      serve(req, res, Body{}, handler);
     });
   }
 
   void onBody(const std::string& method, const std::string& pattern, Handler handler) {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader) {
-      std::string body;
+      Body body;
       // httplib would parse a multipart body itself and hand out only the parts; the sink must see
       // the bytes as sent. The request object is the server's own (not const), so the header can
       // be set aside while the body is read and put back afterwards.
@@ -261,31 +273,59 @@ private:
           ++it;
         }
       }
+      // A PUT's file goes to disk as it comes, whatever its size; the other bodies are the upload
+      // sink's chunks and the logging page's messages, read into one buffer of their announced size.
+      const bool toDisk = req.method == "PUT";
+      std::ofstream file;
+      if (toDisk) {
+        body.file = m_puts.folder() / (".incoming-" + std::to_string(++m_incoming) + ".part");
+        file.open(body.file, std::ios::binary | std::ios::trunc);
+      } else if (const auto announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+                 announced > 0 && announced <= m_options.maxBody) {
+        body.text.reserve(static_cast<std::size_t>(announced));
+      }
+      bool written = !toDisk || static_cast<bool>(file);
       const bool complete = reader([&](const char* data, std::size_t length) {
-        body.append(data, length);
+        body.size += length;
+        if (!toDisk) {
+          body.text.append(data, length);
+        } else if (written) {
+          file.write(data, static_cast<std::streamsize>(length));
+          written = static_cast<bool>(file);
+        }
         return true;
       });
+      if (toDisk) file.close();
       for (auto& entry : contentTypes) headers.emplace(std::move(entry));
-      if (!complete) {
+      if (!complete || (toDisk && !file)) {
         const auto out = res.status == 413
                              ? refuse(413, "body is larger than the " +
                                                std::to_string(m_options.maxBody) + " bytes accepted")
-                             : refuse(400, "body could not be read completely");
-        answer(req, res, out, FaultStep{}, body.size());
-        return;
+                             : !complete ? refuse(400, "body could not be read completely")
+                                         : refuse(500, "cannot write " + body.file.string());
+        answer(req, res, out, FaultStep{}, body.size);
+      } else {
+        serve(req, res, body, handler);
       }
-      serve(req, res, body, handler);
+      if (!body.file.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(body.file, ignored);  // still there when the request was refused
+      }
     };
     if (method == "POST") m_server.Post(pattern, wrapped);
     else if (method == "PUT") m_server.Put(pattern, wrapped);
     else m_server.Delete(pattern, wrapped);
   }
 
-  void serve(const httplib::Request& req, httplib::Response& res, const std::string& body,
+  void serve(const httplib::Request& req, httplib::Response& res, const Body& body,
              const Handler& handler) {
     const FaultStep fault = m_faults.take(req.path);
-    if (fault.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
-    answer(req, res, handler(req, body, fault), fault, body.size());
+    if (fault.delayMs) {
+      // A long delay (a service that never answers) ends early when the service stops.
+      std::unique_lock lock(m_delayMutex);
+      m_delayEnded.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [this] { return m_stopRequested.load(); });
+    }
+    answer(req, res, handler(req, body, fault), fault, body.size);
   }
 
   // The status answer of a fault step, when it has one.
@@ -428,8 +468,8 @@ private:
     });
   }
 
-  Outcome sink(const httplib::Request& req, const std::string& body, const FaultStep& fault) {
-    SinkHttpRequest request{req.method, req.version, {}, body};
+  Outcome sink(const httplib::Request& req, const Body& body, const FaultStep& fault) {
+    SinkHttpRequest request{req.method, req.version, {}, body.text};
     for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
     std::string reason;
     const auto parsed = SinkRequest::parse(request, reason);
@@ -463,18 +503,18 @@ private:
     return refuse(500, "unknown request kind");
   }
 
-  Outcome logger(const httplib::Request& req, const std::string& body, const FaultStep& fault) {
+  Outcome logger(const httplib::Request& req, const Body& body, const FaultStep& fault) {
     const auto type = req.get_param_value("type");
     if (type.empty() || type.find_first_not_of("0123456789") != std::string::npos)
       return refuse(400, "type is missing or not a number");
-    const std::string text = req.method == "POST" ? body : req.get_param_value("msg");
+    const std::string text = req.method == "POST" ? body.text : req.get_param_value("msg");
     if (text.empty()) return refuse(400, "message is empty");
     if (auto out = injected(fault)) return *out;
     const auto seq = m_messages.add(type, req.method, text);
     return page("OK " + std::to_string(seq) + "\r\n", kText);
   }
 
-  Outcome put(const httplib::Request& req, const std::string& body, const FaultStep& fault) {
+  Outcome put(const httplib::Request& req, const Body& body, const FaultStep& fault) {
     const auto credentials = req.get_header_value("Authorization");
     constexpr std::string_view basic{"Basic "};
     if (credentials.empty()) {
@@ -501,7 +541,7 @@ private:
     if (!isSafeStoreName(name, reason)) return refuse(400, reason);
     if (auto out = injected(fault)) return *out;
     std::string error;
-    if (!m_puts.writeWhole(name, body, error)) return refuse(500, error);
+    if (!m_puts.adoptWhole(name, body.file, error)) return refuse(500, error);
     Outcome out = page("Created " + name + "\r\n", kText);
     out.status = 201;
     return out;
@@ -517,6 +557,9 @@ private:
   FaultInjector m_faults;
   httplib::Server m_server;
   std::atomic<bool> m_stopRequested{false};
+  std::atomic<std::uint64_t> m_incoming{0};  // numbers the PUT bodies on their way to disk
+  std::mutex m_delayMutex;
+  std::condition_variable m_delayEnded;
   std::atomic<bool> m_bound{false};
   std::atomic<bool> m_runFinished{false};
 };

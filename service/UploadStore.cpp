@@ -52,6 +52,22 @@ bool UploadStore::writeChunk(const std::string& name, std::uint64_t first, std::
   return true;
 }
 
+bool UploadStore::adoptWhole(const std::string& name, const std::filesystem::path& file, std::string& error) {
+  const auto path = pathOf(name);
+  if (path.empty()) {
+    error = "unsafe name";
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  std::error_code ec;
+  std::filesystem::rename(file, path, ec);
+  if (ec) {
+    error = "cannot rename " + file.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
 bool UploadStore::writeWhole(const std::string& name, std::string_view data, std::string& error) {
   const auto path = pathOf(name);
   if (path.empty()) {

@@ -23,6 +23,8 @@ public:
   bool writeChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
                   std::string_view data, std::string& error);
   bool writeWhole(const std::string& name, std::string_view data, std::string& error);
+  // Makes FILE (written in this store's folder) the whole file `name`, by renaming it.
+  bool adoptWhole(const std::string& name, const std::filesystem::path& file, std::string& error);
   // Bytes held for `name`; 0 when there is no such file.
   std::uint64_t heldSize(const std::string& name) const;
   // Removes `name`; removing a file that is not there succeeds.

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/CAppConfig.h"
+#include "app/config/CAppConfig.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/framework/ProgressBar.h"
 #include "platform/framework/Slider.h"
 #include "sound/SoundText.h"
 #include "sound/TSoundDorodizu.h"
 #include "sound/TSoundInputLevel.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace platform;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/Log.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/components/DispatchDriver.h"
@@ -13,9 +13,9 @@
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundInputLevel.h"
 #include "ui/COrvellDlg.h"
-#include "ui/DialogUnits.h"
-#include "ui/ProgramResources.h"
-#include "ui/WindowMessages.h"
+#include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/ProgramResources.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace platform;
 
@@ -150,7 +150,7 @@ bool CBLWizardDlg::OnInitDialog() {
   ShowWindow(SW_SHOW);
   ShowStatePage();
 
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   if (app.m_config.PhoneMode) {
     app.m_phoneMode = true;
     OnSkipBLWizard();
@@ -188,7 +188,7 @@ void CBLWizardDlg::ReadUsername() {
 
 void CBLWizardDlg::OnContinueBLWizard() {
   LogEntry("CBLWizardDlg::OnContinueBLWizard");
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   switch (m_state) {
     case 7: {
       ReadUsername();
@@ -196,6 +196,9 @@ void CBLWizardDlg::OnContinueBLWizard() {
       const int r = GetJobInfo();
       if (r == -1 || (r == 0 && m_parent.m_strTask.empty())) {
         LogAs("CBLWizardDlg::OnContinueBLWizard", "Job verification failed.");
+        // A job without a task is no job: the next address typed is asked for afresh.
+        app.m_loadedJobNumber.clear();
+        m_parent.m_strJobNumber.clear();
         ShowPage(kJobNotFoundPage);
         return;
       }
@@ -267,7 +270,7 @@ void CBLWizardDlg::WizardState_Continue() {
 }
 
 CBLWizardDlg::WizardState CBLWizardDlg::NextState() {
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   const bool fbrCheck = app.m_config.DoFBRCheck;
   switch (m_state) {
     case 0: m_state = 1; break;

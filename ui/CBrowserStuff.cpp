@@ -4,12 +4,14 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "logging/Log.h"
 #include "platform/framework/TopLevelWindows.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Sleep.h"
+#include "ui/JobDocument.h"
 
 namespace {
 
@@ -38,11 +40,37 @@ std::string ReadBrowserCommand() {
   return *text;
 }
 
+bool IsBrowserAddress(const std::string& url) {
+  if (url == "about:blank") return true;
+  std::string_view rest;
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (url.size() < scheme.size()) continue;
+    const bool same = std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+      return a == std::tolower(static_cast<unsigned char>(b));
+    });
+    if (same) rest = std::string_view(url).substr(scheme.size());
+  }
+  if (rest.empty()) return false;
+  return std::all_of(rest.begin(), rest.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
 std::string BuildBrowserCommandLine(std::string command, const std::string& url) {
   std::transform(command.begin(), command.end(), command.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (const auto at = command.find("\"%1\""); at != std::string::npos) command.erase(at);
-  return command + " " + url;
+  // Backslashes count only before a double quote: those are doubled and the quote escaped.
+  std::string argument;
+  std::size_t backslashes = 0;
+  for (char c : url) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') argument.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    argument += c;
+  }
+  return command + " " + argument;
 }
 
 platform::WindowHandle ExecuteExternalFile(const std::string& commandLine, const std::string& args,
@@ -73,7 +101,17 @@ platform::WindowHandle ExecuteExternalFile(const std::string& commandLine, const
 
 CBrowserStuff::CBrowserStuff(const std::string& url, bool placeWindow, int left, int top, int right, int bottom,
                              int maxSleepTime, std::stop_token stop) {
-  const std::string commandLine = BuildBrowserCommandLine(ReadBrowserCommand(), url);
+  if (!IsBrowserAddress(url)) {
+    LogAs("CBrowserStuff::CBrowserStuff", "Error: not a web address, not opened: \"" + PrintableExcerpt(url, 200) + "\"");
+    return;
+  }
+  const std::string browser = ReadBrowserCommand();
+  if (browser.empty()) {
+    // Without a browser the address itself would be started as a program.
+    LogAs("CBrowserStuff::CBrowserStuff", "Unable to launch browser");
+    return;
+  }
+  const std::string commandLine = BuildBrowserCommandLine(browser, url);
   m_hBrowserWnd = ExecuteExternalFile(commandLine, url, maxSleepTime, stop);
   if (placeWindow && m_hBrowserWnd != platform::kNoWindow) {
     platform::SetWindowPos(m_hBrowserWnd, left, top, right - left, bottom - top, true);

@@ -1,9 +1,9 @@
 #include "ui/CIntroHtmlDialog.h"
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/Log.h"
-#include "ui/DialogUnits.h"
-#include "ui/ProgramResources.h"
+#include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/ProgramResources.h"
 #include "ui/StatusText.h"
 
 namespace {

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <system_error>
 
-#include "app/COrvellApp.h"
-#include "app/ProgramVersion.h"
+#include "app/core/COrvellAppBase.h"
+#include "app/core/ProgramVersion.h"
+#include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/HTTPRequestController.h"
 #include "platform/framework/Button.h"
@@ -24,11 +26,11 @@
 #include "ui/CBLWizardDlg.h"
 #include "ui/CBrowserStuff.h"
 #include "ui/CIntroHtmlDialog.h"
-#include "ui/DialogUnits.h"
+#include "ui/widgets/DialogUnits.h"
 #include "ui/JobDocument.h"
 #include "ui/StatusText.h"
-#include "ui/UploadState.h"
-#include "ui/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+#include "ui/messages/WindowMessages.h"
 
 std::atomic<COrvellDlg*> g_pMainDlg{nullptr};
 
@@ -143,7 +145,7 @@ bool COrvellDlg::OnInitDialog() {
   platform::Dialog::OnInitDialog();
   // The components port keeps its objects on this thread; no apartment needs setting up here.
   CreateComponents();
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
 
   SetWindowText(Printf("%s %s", GetWindowText().c_str(), ShortVersion().c_str()));
 
@@ -159,7 +161,7 @@ bool COrvellDlg::OnInitDialog() {
 
   // The connection test decides whether this run is online.
   const std::string reply = FetchPage(app.m_config.ConnectionTestUrl);
-  LogAs("COrvellDlg::OnInitDialog", "hrc.Execute returned:\n" + reply);
+  LogAs("COrvellDlg::OnInitDialog", "hrc.Execute returned:\n" + LogQuote(reply));
   m_bOnline = reply.find("ConnectionIsOk") != std::string::npos;
   if (!m_bOnline) m_strTask = kAccountTask;
 
@@ -287,7 +289,7 @@ void COrvellDlg::OnStartWizard() {
 void COrvellDlg::OnWizardComplete() {
   Log(LOG_INFO, "COrvellDlg::OnWizardComplete");
   m_bWizardComplete = true;
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
 
   if (app.m_noServiceJob) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -305,6 +307,8 @@ void COrvellDlg::OnWizardComplete() {
     return;
   }
 
+  if (!app.m_noServiceJob && OfferEarlierRecording()) return;
+
   std::string step = ReadTextFile("Step1.rtf");
   ReplaceFirstInRtf(step, "%%url%%", StripUrlForDisplay(m_strUrl));
   ReplaceFirstInRtf(step, "%%task%%", TrimWhiteSpace(m_strTask));
@@ -317,9 +321,43 @@ void COrvellDlg::OnWizardComplete() {
   LaunchBrowser(m_strUrl);
 }
 
+bool COrvellDlg::OfferEarlierRecording() {
+  const char* const self = "COrvellDlg::OfferEarlierRecording";
+  namespace fs = std::filesystem;
+  const fs::path movie = fs::path(GetDataFolder()) / (m_strJobNumber + ".fbr");
+  std::error_code ec;
+  if (!fs::is_regular_file(movie, ec)) return false;
+  const auto size = fs::file_size(movie, ec);
+  LogAs(self, Printf("An earlier recording of this job is on disk: %s (%llu bytes)", movie.string().c_str(),
+                     static_cast<unsigned long long>(ec ? 0 : size)));
+  if (GetOrvellApp().Ask("A recording of this job from an earlier session has not been sent completely.\n\n"
+                         "Would you like to send it now?")) {
+    LogAs(self, "The earlier recording is sent first.");
+    m_bResumeUpload = true;
+    PostMessage(WM_MOVIE_COMPLETE);
+    return true;
+  }
+  const std::time_t now = std::time(nullptr);
+  char stamp[32] = "";
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  fs::path kept = movie.parent_path() / (m_strJobNumber + "-" + stamp + ".fbr");
+  for (int n = 2; fs::exists(kept, ec); ++n)
+    kept = movie.parent_path() / (m_strJobNumber + "-" + stamp + "-" + std::to_string(n) + ".fbr");
+  fs::rename(movie, kept, ec);
+  if (ec) {
+    // Recording now would overwrite it: the run stops here rather than lose it.
+    LogAs(self, "Error: the earlier recording cannot be set aside: " + ec.message());
+    GetOrvellApp().MessageBoxExcl("An earlier recording of this job is in the way and cannot be set aside (" +
+                                  ec.message() + ").");
+    return true;
+  }
+  LogAs(self, "The earlier recording is kept as " + kept.string());
+  return false;
+}
+
 int COrvellDlg::GetJobInfo() {
   Log(LOG_INFO, "COrvellDlg::GetJobInfo");
-  COrvellApp& app = GetOrvellApp();
+  COrvellAppBase& app = GetOrvellApp();
   if (!app.m_loadedJobNumber.empty()) return 0;
 
   std::string document;
@@ -335,10 +373,17 @@ int COrvellDlg::GetJobInfo() {
     }
     LogAs("COrvellDlg::GetJobInfo", "Url: " + url);
     document = FetchPage(url);
-    LogAs("COrvellDlg::GetJobInfo", "hrc.Execute returned: " + document);
+    LogAs("COrvellDlg::GetJobInfo", "hrc.Execute returned: " + LogQuote(document));
   }
 
   m_strJobNumber = GetTagValue(document, "job");
+  if (!m_strJobNumber.empty() && !IsAcceptableJobNumber(m_strJobNumber)) {
+    // It would name files outside the data folder or break the addresses it goes into.
+    LogAs("COrvellDlg::GetJobInfo",
+          Printf("Error: job number refused (%zu bytes; 1 to 32 letters, digits, '-' or '_' expected): \"%s\"",
+                 m_strJobNumber.size(), PrintableExcerpt(m_strJobNumber).c_str()));
+    m_strJobNumber.clear();
+  }
   if (m_strJobNumber.empty()) return -1;
 
   m_strTask = DecodeTaskEntities(GetTagValue(document, "tsk"));
@@ -431,7 +476,7 @@ void COrvellDlg::OnMovieComplete() {
   UploadStatus().ShowWindow(platform::SW_SHOW);
   Invalidate();
 
-  const COrvellApp& app = GetOrvellApp();
+  const COrvellAppBase& app = GetOrvellApp();
   if (app.m_config.TestMode) {
     LogAs("COrvellDlg::OnMovieComplete", "Testmode");
     ShowRtf(ReadTextFile("UploadOffline.rtf"), UploadStatus());

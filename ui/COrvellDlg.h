@@ -65,6 +65,11 @@ public:
 
   int GetJobInfo();
   void LaunchBrowser(const std::string& url);
+  // A movie of the job left in the data folder by an earlier run (that crashed, or whose upload
+  // did not end): the tester is asked whether to send it first. Yes: true, and it goes out as a
+  // finished movie, resuming from what the sink holds. No: it is kept under a name with the time
+  // ("20417-20261212-193000.fbr") and the run records anew.
+  bool OfferEarlierRecording();
   void ShowMainText(const std::string& line);
   void ShowMainTextSmall(const std::string& line);
   static void ShowRtf(const std::string& text, platform::RichEdit& control);
@@ -102,6 +107,7 @@ public:
   std::string m_strTask;
   bool m_bOnline{false};
   bool m_bMovieComplete{false};
+  bool m_bResumeUpload{false};  // the movie is an earlier run's: its upload resumes
   std::string m_strMainText;
   std::string m_strMainTextSmall;
   CFBLogEvents m_fbLogEvents;

@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/DataFolder.h"
 #include "logging/Log.h"
 #include "net/CHttpUploader.h"
@@ -35,9 +36,9 @@
 #include "ui/COrvellDlg.h"
 #include "ui/StatusText.h"
 #include "ui/UploadJob.h"
-#include "ui/UploadState.h"
+#include "ui/upload/UploadState.h"
 #include "ui/UploadingError.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 namespace {
 
@@ -118,7 +119,22 @@ HttpResult HttpAttempt(const char* prefix, const UploadJob& job, const std::stri
   if (!uploader) return result;
   result.made = true;
   LogAs(prefix, Printf("Beginning CHttpUploader upload of '%s'.", path.c_str()));
-  result.code = uploader->Upload(path, 0);
+  std::uint32_t offset = 0;
+  if (job.resume) {
+    std::uint32_t held = 0;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (uploader->QueryRemoteSize(path, held) == 0 && !ec && held <= size) {
+      if (held == size) {
+        LogAs(prefix, Printf("The sink holds all %u bytes of '%s' already.", held, path.c_str()));
+        result.uploader = std::move(uploader);
+        return result;
+      }
+      offset = held;
+      LogAs(prefix, Printf("Resuming the upload of '%s' at byte %u.", path.c_str(), offset));
+    }
+  }
+  result.code = uploader->Upload(path, offset);
   if (result.code == 0) result.uploader = std::move(uploader);
   return result;
 }
@@ -160,6 +176,14 @@ UploadOutcome UploadWithFallback(const char* prefix, const UploadJob& job, const
                                  const std::stop_token& stop) {
   const std::string path = job.dataFolder + "/" + fileName;
   UploadOutcome outcome;
+  // Nothing to send is no upload: an empty or unreadable file is never reported as sent.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || !std::ifstream(path, std::ios::binary)) {
+    LogAs(prefix, Printf("Error: '%s' is %s; not uploaded.", path.c_str(),
+                         ec ? ("unreadable (" + ec.message() + ")").c_str() : size == 0 ? "empty" : "unreadable"));
+    return outcome;
+  }
   const auto httpFailed = [&](const HttpResult& http, const char* then) {
     if (http.made)
       LogAs(prefix, Printf("CHttpUploader upload of '%s' failed with error code: %u. %s", path.c_str(), http.code, then));
@@ -232,6 +256,7 @@ UploadJob COrvellDlg::MakeUploadJob() const {
   job.ftpUploadCheckTime = static_cast<std::uint32_t>(std::max(config.FTPUploadCheckTime, 0));
   job.httpPutFirst = config.HTTPPutFirst;
   job.protocolSwitchDelay = config.ProtocolSwitchDelay;
+  job.resume = m_bResumeUpload;
   return job;
 }
 
@@ -292,17 +317,21 @@ void COrvellDlg::UploadLogProc(const UploadJob& job, std::stop_token stop) {
     std::filesystem::copy_file(job.logFile, path, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) LogAs(self, "Caught file error: the log cannot be copied to " + path + ": " + ec.message());
 
-    UploadOutcome outcome = UploadWithFallback(self, job, fileName, stop);
+    UploadJob logJob = job;
+    logJob.resume = false;  // the job log is this run's: always sent whole
+    UploadOutcome outcome = UploadWithFallback(self, logJob, fileName, stop);
     if (!outcome.ok) {
       Post(job, WM_UPLOAD_LOG_ERROR);
     } else if (outcome.transport == Transport::Http) {
+      // The log has arrived: the closing exchanges are no upload the bar reports on.
+      outcome.uploader->m_progressCallback = StopOnly(stop);
       DeleteDiagLog(*outcome.uploader, job);
       outcome.uploader.reset();
       DeleteLocalDiagCopy(job);
       Post(job, WM_UPLOAD_LOG_COMPLETE);
     } else if (outcome.firstAttempt) {
       // An uploader only to delete the diagnostic copy on the sink.
-      if (auto uploader = MakeUploader(self, job.uploadSinkUrl, job.retryCount, job.retryDelay, HttpProgress(stop),
+      if (auto uploader = MakeUploader(self, job.uploadSinkUrl, job.retryCount, job.retryDelay, StopOnly(stop),
                                        job.chunkSize)) {
         DeleteDiagLog(*uploader, job);
         uploader.reset();
@@ -417,7 +446,7 @@ void COrvellDlg::NotifyService(const char* self, const std::string& pageUrl) {
   const std::string url = Printf("%s?JobID=%s", pageUrl.c_str(), m_strJobNumber.c_str());
   LogAs(self, "hrc.Execute: " + url);
   const std::string reply = FetchPage(url);
-  LogAs(self, "hrc.Execute returned: " + reply);
+  LogAs(self, "hrc.Execute returned: " + LogQuote(reply));
 }
 
 void COrvellDlg::OnUploadStart() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "net/HTTPRequestController.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 struct UploadJob {
   platform::WindowHandle dialog{platform::kNoWindow};
@@ -33,5 +33,7 @@ struct UploadJob {
   std::uint32_t ftpUploadCheckTime{10000};  // milliseconds between progress checks
 
   bool httpPutFirst{true};
+  // The movie is an earlier run's: the sink is asked what it holds and only the rest is sent.
+  bool resume{false};
   int protocolSwitchDelay{10};  // seconds
 };

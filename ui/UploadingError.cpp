@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "app/COrvellApp.h"
+#include "app/core/COrvellAppBase.h"
 #include "logging/Log.h"
-#include "ui/DialogUnits.h"
-#include "ui/ProgramResources.h"
+#include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/ProgramResources.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <mutex>
+#include <stdexcept>
 
-#include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/system/MachineProfile.h"
 
 namespace platform {
 namespace {
@@ -24,9 +25,18 @@ AudioSystem& Audio() {
   auto& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   if (registry.installed != nullptr) return *registry.installed;
-  if (!registry.fromProfile)
-    registry.fromProfile = std::make_unique<SimulatedAudioSystem>(SoundHardware::FromMachine());
+  if (!registry.fromProfile) {
+    const std::string name = Machine().adapter(kAudioSection);
+    const auto factory = AudioAdapters().Find(name);
+    if (!factory) throw std::logic_error("no audio adapter named '" + name + "' is linked into this program");
+    registry.fromProfile = (*factory)();
+  }
   return *registry.fromProfile;
+}
+
+AdapterSet<AudioFactory>& AudioAdapters() {
+  static AdapterSet<AudioFactory> adapters;
+  return adapters;
 }
 
 ScopedAudioSystem::ScopedAudioSystem(std::unique_ptr<AudioSystem> system) : m_system(std::move(system)) {

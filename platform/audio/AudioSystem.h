@@ -18,17 +18,20 @@
 // may be waiting for the calling thread.
 //
 // Threading: every call is safe from any thread. The process has one port in force (Audio()): the
-// simulated sound hardware of the machine profile unless a test installs another with
+// adapter that the machine profile's "sound" section chooses (the simulated sound hardware it
+// describes, unless the section names another adapter), unless a test installs another with
 // ScopedAudioSystem.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioTypes.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/AdapterSet.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 
@@ -110,11 +113,21 @@ public:
     return MMSYSERR_NOTSUPPORTED;
   }
   virtual MMRESULT WaveOutStop() { return MMSYSERR_NOTSUPPORTED; }
+
+  // Why the latest call that failed on the sound server's side failed, in words for the log;
+  // empty when the adapter has nothing to add to the result code.
+  virtual std::string LastFailure() const { return {}; }
 };
 
-// The port in force: the installed one, or the simulated sound hardware of the machine profile
-// in force when it is first asked for.
+// The port in force: the installed one, or the adapter that the machine profile in force chooses
+// when the port is first asked for.
 AudioSystem& Audio();
+
+// The audio adapters linked into the program; the profile's "sound" section names one of them
+// ("simulated" when it describes the sound hardware itself).
+inline constexpr const char* kAudioSection = "sound";
+using AudioFactory = std::function<std::unique_ptr<AudioSystem>()>;
+AdapterSet<AudioFactory>& AudioAdapters();
 
 // Installs SYSTEM as the port for the life of a scope (tests), restoring the previous one.
 // Install while no other thread uses the port.

@@ -1,6 +1,6 @@
 #include "platform/audio/SimulatedAudioSystem.h"
 
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SimulatedCapture.h"
 #include "platform/audio/SoundHardware.h"
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace platform {
 

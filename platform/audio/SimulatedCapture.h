@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace platform {
 

@@ -5,9 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/components/SimulatedLog.h"
-#include "platform/components/SimulatedPlayer.h"
-#include "platform/components/SimulatedRecorder.h"
+#include "platform/system/MachineProfile.h"
 
 namespace platform {
 
@@ -28,10 +26,12 @@ struct Table {
   std::map<std::string, ScopedComponent::Entry> entries;
 
   Table() {
-    entries[Normalised(SimulatedRecorder::kClassId)] = {[] { return std::make_shared<SimulatedRecorder>(); }, {}};
-    entries[Normalised(SimulatedPlayer::kClassId)] = {[] { return std::make_shared<SimulatedPlayer>(); }, {}};
-    entries[Normalised(SimulatedLog::kClassId)] = {[] { return std::make_shared<SimulatedLog>(); },
-                                                   {Normalised(SimulatedLog::kInterfaceId)}};
+    const auto classes = ComponentAdapters().Find(Machine().adapter(kComponentsSection));
+    if (!classes) return;
+    for (auto& entry : (*classes)()) {
+      for (auto& id : entry.interfaceIds) id = Normalised(id);
+      entries[Normalised(entry.classId)] = {std::move(entry.factory), std::move(entry.interfaceIds)};
+    }
   }
 };
 
@@ -41,6 +41,11 @@ Table& TheTable() {
 }
 
 }  // namespace
+
+AdapterSet<ComponentClasses>& ComponentAdapters() {
+  static AdapterSet<ComponentClasses> adapters;
+  return adapters;
+}
 
 HRESULT CreateInstance(const std::string& classId, std::shared_ptr<DispatchObject>& object,
                        const std::string& interfaceId) {

@@ -1,6 +1,7 @@
 #pragma once
-// Objects created by class id: the process's table of installed components. The simulated
-// recording components (recorder, playback, recorder log) are installed from the start; tests may
+// Objects created by class id: the process's table of installed components. The table starts with
+// the classes of the components adapter that the machine profile's "components" section chooses
+// (the simulated machine's: the simulated recorder, playback and recorder log); tests may
 // install a component of their own under a class id for the life of a scope, or remove one to see
 // how the program copes with a component that is not installed.
 //
@@ -15,12 +16,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/base/AdapterSet.h"
 #include "platform/components/DispatchObject.h"
 
 namespace platform {
 
 using ComponentFactory = std::function<std::shared_ptr<DispatchObject>()>;
+
+// One class of a components adapter: its id, its factory and the interfaces it answers for besides
+// plain dispatch.
+struct ComponentClass {
+  std::string classId;
+  ComponentFactory factory;
+  std::vector<std::string> interfaceIds;
+};
+
+// The components adapters linked into the program, each giving the classes it installs.
+inline constexpr const char* kComponentsSection = "components";
+using ComponentClasses = std::function<std::vector<ComponentClass>()>;
+AdapterSet<ComponentClasses>& ComponentAdapters();
 
 // Creates the component installed under CLASS_ID. With INTERFACE_ID, the object must offer that
 // interface (E_NOINTERFACE otherwise). REGDB_E_CLASSNOTREG when no such class is installed.

@@ -38,6 +38,7 @@ public:
   // A pause ("PAUS") or resume ("RESU") marker.
   void WriteMarker(const char (&tag)[5], std::uint32_t timeMs);
   // Writes the end chunk, completes the header and closes the file; false when writing failed.
+  // After a write error the file is closed as it stands: its header says it was never finished.
   bool Finish(std::uint32_t durationMs);
 
   // After a write error the file is closed as it stands: its header says it was never finished.

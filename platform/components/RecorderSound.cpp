@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where a recorder takes its pictures of the screen from: the headless desktop drawn as pixels
-// (DesktopScreenSource) or a real display (the X11 grabber in platform/capture/x11). Open prepares
+// (DesktopScreenSource) or a real display (the X11 grabber in platform/components/x11). Open prepares
 // it and tells the picture's size; Grab takes the screen as it is now.
 //
 // Threading: one thread (the recording thread) per source, from Open to destruction.

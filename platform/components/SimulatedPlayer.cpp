@@ -10,6 +10,9 @@
 
 namespace platform {
 
+SimulatedPlayer::SimulatedPlayer() = default;
+SimulatedPlayer::~SimulatedPlayer() = default;
+
 bool SimulatedPlayer::IsPlaying() const {
   std::lock_guard lock(m_mutex);
   return m_playing;
@@ -58,8 +61,11 @@ HRESULT SimulatedPlayer::Invoke(DISPID id, DispatchKind kind, std::vector<Varian
       m_playing = true;
       // The sound goes to the machine's output through the audio port.
       const MMRESULT played = Audio().WaveOutPlay(m_movie->sound, static_cast<std::uint32_t>(std::max(m_movie->SampleRate(), 1)));
-      if (played != MMSYSERR_NOERROR && m_logEnabled)
-        SimulatedLog::Report(SimulatedLog::Kind::Warning, "Player: the sound output refuses to play (error " + std::to_string(played) + ")");
+      if (played != MMSYSERR_NOERROR && m_logEnabled) {
+        const std::string cause = Audio().LastFailure();
+        SimulatedLog::Report(SimulatedLog::Kind::Error, "Player: the sound output refuses to play (error " + std::to_string(played) +
+                                                            (cause.empty() ? ")" : "): " + cause));
+      }
       char line[512];
       std::snprintf(line, sizeof line, "Playing %s: %.1f s of sound, %zu frames",
                     std::filesystem::path(m_file).filename().string().c_str(), m_movie->SoundSeconds(),

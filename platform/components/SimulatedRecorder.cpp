@@ -10,7 +10,7 @@
 #include "platform/components/FbrWriter.h"
 #include "platform/components/RecorderSound.h"
 #include "platform/components/SimulatedLog.h"
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/movie/FrameEncoder.h"
 #include "platform/system/ScreenMetrics.h"
 
@@ -98,6 +98,8 @@ HRESULT SimulatedRecorder::Get(DISPID id, Variant& result) {
     case 1: result = m_settings.outputFile; return S_OK;
     case 9: result = m_prepared || m_running; return S_OK;
     case 17: result = m_paused; return S_OK;
+    case kWriteErrorId: result = m_writeError; return S_OK;
+    case kBytesKeptId: result = m_bytesKept; return S_OK;
     case 101: result = m_settings.currentDevice; return S_OK;
     case 107: {
       if (m_settings.currentSource >= 0) {
@@ -257,6 +259,8 @@ bool SimulatedRecorder::Record() {
   }
   if (!m_prepared || m_running) return false;
   m_running = true;
+  m_writeError.clear();
+  m_bytesKept = 0;
   const Settings settings = m_settings;
   lock.unlock();
 
@@ -265,6 +269,7 @@ bool SimulatedRecorder::Record() {
   if (!writer.Open(settings.outputFile, SettingsText(settings), &why)) {
     lock.lock();
     Report(2, why);
+    m_writeError = why;
     m_running = false;
     m_prepared = false;
     lock.unlock();
@@ -366,7 +371,7 @@ bool SimulatedRecorder::Record() {
     }
 
     lock.lock();
-    if (m_stopRequested) break;
+    if (m_stopRequested || !writer.WriteError().empty()) break;
     if (m_paused != paused) continue;
     if (paused) {
       m_changed.wait(lock);  // until resumed or stopped
@@ -405,6 +410,11 @@ bool SimulatedRecorder::Record() {
 
   lock.lock();
   m_stats = stats;
+  if (!writer.WriteError().empty()) {
+    m_writeError = writer.WriteError();
+    m_bytesKept = static_cast<std::int64_t>(writer.BytesKept());
+    Report(2, "write error: " + m_writeError + "; " + std::to_string(m_bytesKept) + " bytes kept");
+  }
   m_running = false;
   m_prepared = false;
   m_paused = false;

@@ -14,6 +14,9 @@
 // older per-device form (84…91, 101, 107) and the per-endpoint form (96, 97, 102, 108), where
 // endpoint i is wave-in device i. Time is the process clock's, so tests drive recordings in mock
 // time. With its reporting property (58) set it reports to the recorder log component.
+// A write error (a full disk) ends the recording at once: the record call returns false, and the
+// read-only members 120 (the error's text; empty when the movie was written whole) and 121 (the
+// bytes kept, up to the last whole chunk) tell what happened, until the next record call.
 //
 // Threading: any thread; the record call blocks its thread while others pause and stop.
 
@@ -30,6 +33,8 @@ namespace platform {
 class SimulatedRecorder : public DispatchObject {
 public:
   static constexpr const char* kClassId = "{A3CD4BF9-EC17-47A4-833C-50A324D6FF35}";
+  static constexpr DISPID kWriteErrorId = 120;
+  static constexpr DISPID kBytesKeptId = 121;
 
   struct Stats {
     std::uint32_t frames{0};
@@ -74,6 +79,8 @@ private:
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   Settings m_settings;
+  std::string m_writeError;     // of the last recording; empty when it was written whole
+  std::int64_t m_bytesKept{0};  // of the last recording, when it met a write error
   bool m_logEnabled{false};
   bool m_prepared{false};       // a recording is prepared and not yet stopped
   bool m_running{false};        // the record call is running it

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/framework/TesterScript.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -56,9 +56,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
 
 std::string CommandLine::Usage(const std::string& programName) {
   return "usage: " + programName +
-         " [--tester FILE] [--machine FILE] [--tester-timeout SECONDS] [--help]\n"
+         " [--tester FILE] [--machine simulated|FILE] [--tester-timeout SECONDS] [--help]\n"
          "  --tester FILE             run the tester commands in FILE (default: read them from standard input)\n"
-         "  --machine FILE            use the machine profile FILE (JSON) instead of the built-in one\n"
+         "  --machine simulated|FILE  the machine to run on: the built-in simulated computer (the default),\n"
+         "                            or the one the machine profile FILE (JSON) describes\n"
          "  --tester-timeout SECONDS  time limit of each tester command (default 20)\n"
          "  --help                    show this text\n";
 }

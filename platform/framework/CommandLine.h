@@ -1,5 +1,5 @@
 #pragma once
-// The program's command line: --tester FILE, --machine FILE, --tester-timeout SECONDS, --help
+// The program's command line: --tester FILE, --machine simulated|FILE, --tester-timeout SECONDS, --help
 // (also in the form --option=VALUE). Parsing only; AppMain acts on the result. Pure, any thread.
 
 #include <chrono>

@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/framework/DesktopSnapshot.h"
 #include "platform/framework/MessageQueue.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

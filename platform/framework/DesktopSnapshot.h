@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -16,8 +16,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/framework/Clock.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/Clock.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 #include "platform/system/Process.h"
 
 namespace platform {

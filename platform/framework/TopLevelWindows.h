@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/framework/DesktopSnapshot.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace platform {

@@ -2,7 +2,8 @@
 // What every libcurl transfer of the program gets from the platform, whoever sets its other
 // options: the host map of the machine profile (HostMap.h) as libcurl's connect-to list, and the
 // debugger output (platform/system/DebugOutput.h) as the stream of libcurl's verbose text.
-// None of this changes a byte on the wire.
+// libcurl's verbose text goes through a trace function that masks passwords
+// (platform/system/SecretMask.h). None of this changes a byte on the wire.
 //
 //   CurlTransport transport;        // lives at least as long as the transfers it is applied to
 //   transport.Apply(handle);

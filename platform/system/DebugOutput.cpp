@@ -1,5 +1,7 @@
 #include "platform/system/DebugOutput.h"
 
+#include "platform/system/SecretMask.h"
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -60,7 +62,8 @@ void OutputDebugString(std::string_view text) {
   auto& channel = Channel();
   std::lock_guard lock(channel.mutex);
   if (!channel.enabled) return;
-  std::fwrite(text.data(), 1, text.size(), channel.stream);
+  const std::string masked = MaskSecrets(text);
+  std::fwrite(masked.data(), 1, masked.size(), channel.stream);
   std::fflush(channel.stream);
 }
 

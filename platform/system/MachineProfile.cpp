@@ -5,7 +5,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/audio/SoundHardware.h"
 
 namespace platform {
 namespace {
@@ -19,26 +18,6 @@ const char* const kBuiltIn = R"json({
   "memory": {},
   "random": { "fails": false },
   "hosts": {},
-  "sound": {
-    "mixers": [ {
-      "name": "Sound Card Mixer",
-      "destinations": [
-        { "name": "Master Volume", "type": "Speakers",
-          "controls": [ { "type": "VOLUME", "name": "Master Volume", "value": 45000 },
-                        { "type": "MUTE", "name": "Master Mute" } ],
-          "sources": [ { "name": "Wave", "type": "WaveOut", "channels": 2,
-                         "controls": [ { "type": "VOLUME", "name": "Wave Volume", "value": 45000 },
-                                       { "type": "MUTE", "name": "Wave Mute" } ] } ] },
-        { "name": "Recording Control", "type": "WaveIn",
-          "controls": [ { "type": "MUX", "name": "Recording Source", "value": [0, 1] } ],
-          "sources": [
-            { "name": "Microphone", "type": "Microphone", "signal": { "kind": "counting", "level": 24000 },
-              "controls": [ { "type": "VOLUME", "name": "Microphone Volume", "value": 20000 },
-                            { "type": "ONOFF", "name": "Microphone Boost" } ] },
-            { "name": "Line In", "type": "Line", "channels": 2,
-              "controls": [ { "type": "VOLUME", "name": "Line In Volume", "value": 30000 } ] } ] } ] } ],
-    "waveIn": [ { "name": "Sound Card Wave In", "mixer": 0 } ]
-  },
   "screen": { "width": 1920, "height": 1080, "dpi": 96, "colorDepth": 32, "monitors": 1 },
   "fileVersions": {
     "C:\\Program Files\\Browser\\browser.exe": "12.0.1.0",
@@ -107,7 +86,6 @@ const std::map<std::string, SectionCheck>& Sections() {
            if (!value.is_number_integer()) Fail(origin, "screen." + key, "expected a whole number at");
        }},
       {"fileVersions", [](const json& s, const std::string& origin) { CheckStringMap(s, "fileVersions", origin); }},
-      {"sound", [](const json& s, const std::string& origin) { SoundHardware::FromJson(s, origin); }},
       {"classesRoot",
        [](const json& s, const std::string& origin) {
          if (!s.is_object()) Fail(origin, "classesRoot", "expected an object at");
@@ -117,6 +95,33 @@ const std::map<std::string, SectionCheck>& Sections() {
   return sections;
 }
 
+struct PortSections {
+  std::mutex mutex;
+  std::map<std::string, SectionCheck> checks;
+  std::map<std::string, json> builtIn;
+};
+
+PortSections& ThePortSections() {
+  static PortSections sections;
+  return sections;
+}
+
+// Validates a port's section; false when SECTION is no port's.
+bool CheckPortSection(const std::string& section, const json& value, const std::string& origin) {
+  SectionCheck check;
+  {
+    PortSections& ports = ThePortSections();
+    std::lock_guard lock(ports.mutex);
+    const auto it = ports.checks.find(section);
+    if (it == ports.checks.end()) return false;
+    check = it->second;
+  }
+  if (value.is_string()) return true;
+  if (!check) Fail(origin, section, "expected an adapter's name at");
+  check(value, origin);
+  return true;
+}
+
 std::shared_ptr<const MachineProfile>& Current() {
   static std::shared_ptr<const MachineProfile> current = std::make_shared<const MachineProfile>(MachineProfile::builtIn());
   return current;
@@ -124,7 +129,15 @@ std::shared_ptr<const MachineProfile>& Current() {
 
 }  // namespace
 
-MachineProfile MachineProfile::builtIn() { return fromJson(json::parse(kBuiltIn), "built-in profile"); }
+MachineProfile MachineProfile::builtIn() {
+  json doc = json::parse(kBuiltIn);
+  {
+    PortSections& ports = ThePortSections();
+    std::lock_guard lock(ports.mutex);
+    for (const auto& [section, value] : ports.builtIn) doc[section] = value;
+  }
+  return fromJson(doc, "built-in profile");
+}
 
 MachineProfile MachineProfile::fromFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -143,8 +156,10 @@ MachineProfile MachineProfile::fromJson(const json& doc, const std::string& orig
   const auto& sections = Sections();
   for (const auto& [key, value] : doc.items()) {
     auto it = sections.find(key);
-    if (it == sections.end()) Fail(origin, key, "unknown key");
-    it->second(value, origin);
+    if (it != sections.end())
+      it->second(value, origin);
+    else if (!CheckPortSection(key, value, origin))
+      Fail(origin, key, "unknown key");
   }
 
   // Sections left out take the built-in default's; a given section replaces the default's whole.
@@ -172,6 +187,21 @@ MachineProfile MachineProfile::fromJson(const json& doc, const std::string& orig
   const json& random = profile.m_doc.contains("random") ? profile.m_doc["random"] : empty;
   profile.m_random.fails = Get<bool>(random, "fails", "random", origin, false);
   return profile;
+}
+
+std::string MachineProfile::adapter(const std::string& section, const std::string& defaultName) const {
+  const auto it = m_doc.find(section);
+  if (it != m_doc.end() && it->is_string()) return it->get<std::string>();
+  return defaultName;
+}
+
+bool RegisterPortSection(const std::string& section, SectionCheck check, json builtIn) {
+  PortSections& ports = ThePortSections();
+  std::lock_guard lock(ports.mutex);
+  SectionCheck& slot = ports.checks[section];
+  if (check) slot = std::move(check);
+  if (!builtIn.is_null()) ports.builtIn[section] = std::move(builtIn);
+  return true;
 }
 
 const MachineProfile& Machine() { return *Current(); }

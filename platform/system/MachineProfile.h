@@ -6,12 +6,18 @@
 // document is refused with a ProfileError whose text names the file and the key. Keys that a
 // profile leaves out take the values of the built-in default, which describes a typical computer.
 //
-// One profile is in force for the whole process: Machine() returns it. The entry point installs
-// the --machine file before start-up; tests install their own with ScopedMachine.
+// A port whose adapter the profile chooses owns a section of its own, registered with
+// RegisterPortSection by its adapter libraries: the section holds either the name of the adapter to
+// use (a text such as "system") or an object that describes the simulated part (validated by the
+// check the simulated adapter registers). adapter() tells which name a section chooses.
+//
+// One profile is in force for the whole process: Machine() returns it. The composition root
+// (platform/machine) installs it before start-up; tests install their own with ScopedMachine.
 // Threading: install before other threads read it; reading is then safe from any thread.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +64,9 @@ public:
   const Random& random() const { return m_random; }
   // The whole validated document with the defaults filled in, for sections read by other ports.
   const nlohmann::json& document() const { return m_doc; }
+  // The adapter chosen for the port of SECTION: the name the section gives, else DEFAULT_NAME (a
+  // section that describes the simulated part, or none, chooses the default).
+  std::string adapter(const std::string& section, const std::string& defaultName = "simulated") const;
 
 private:
   nlohmann::json m_doc;
@@ -65,6 +74,15 @@ private:
   Memory m_memory;
   Random m_random;
 };
+
+// Validates an object given for a port's section; throws ProfileError naming ORIGIN and the key.
+using SectionCheck = std::function<void(const nlohmann::json& section, const std::string& origin)>;
+// Makes SECTION a port section of every profile read from now on. CHECK validates an object given
+// for it (empty: only an adapter's name is allowed); BUILT_IN, when not null, is the section of the
+// built-in simulated computer. Registering again adds what was missing. Returns true, for static
+// initialisers.
+bool RegisterPortSection(const std::string& section, SectionCheck check = {},
+                         nlohmann::json builtIn = nullptr);
 
 // The profile in force for this process (the built-in default until one is installed).
 const MachineProfile& Machine();

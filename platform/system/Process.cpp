@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/framework/SimulatedBrowser.h"
+#include "platform/system/MachineProfile.h"
 #include "platform/system/Registry.h"
 
 extern char** environ;
@@ -132,9 +132,10 @@ std::optional<ProcessInformation> CreateProcess(const std::string& commandLine) 
   const auto program = FindProgramFile(parts.front());
   if (!program) {
     const std::string browser = RegisteredBrowserProgram();
-    if (!browser.empty() && SameIgnoringCase(browser, parts.front()))
-      return SimulatedBrowser::Start(std::vector<std::string>(parts.begin() + 1, parts.end()));
-    return std::nullopt;
+    if (browser.empty() || !SameIgnoringCase(browser, parts.front())) return std::nullopt;
+    const auto start = BrowserAdapters().Find(Machine().adapter(kBrowserSection));
+    if (!start) return std::nullopt;
+    return (*start)(std::vector<std::string>(parts.begin() + 1, parts.end()));
   }
 
   std::vector<char*> argv;
@@ -145,6 +146,11 @@ std::optional<ProcessInformation> CreateProcess(const std::string& commandLine) 
   // Not owned, but reaped when it ends, so that it leaves no zombie behind.
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
   return ProcessInformation{static_cast<std::uint32_t>(pid), static_cast<std::uint32_t>(pid)};
+}
+
+AdapterSet<BrowserStarter>& BrowserAdapters() {
+  static AdapterSet<BrowserStarter> adapters;
+  return adapters;
 }
 
 std::uint32_t GetCurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }

@@ -9,9 +9,10 @@
 // bare name in each folder of PATH) ignoring case. Arguments are passed exactly as written.
 //
 // The browser that the machine profile registers (the program of its "HTTP\shell\open\command")
-// is simulated when no such file exists here: it starts as a process of the headless desktop
-// with a process id of its own and opens one top-level window showing the address it was given
-// (see platform/framework/SimulatedBrowser.h). Any other program, and a registered browser that
+// starts through the browser adapter that the profile's "browser" section chooses when no such file
+// exists here; the simulated machine's starts a process of the headless desktop with a process id
+// of its own and opens one top-level window showing the address it was given (see
+// platform/framework/SimulatedBrowser.h). Any other program, and a registered browser that
 // does exist, really starts (posix_spawn) in this process's folder and environment; it is not
 // owned: nobody waits for it to end, and the platform reaps it when it does.
 //
@@ -19,10 +20,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/AdapterSet.h"
 
 namespace platform {
 
@@ -30,6 +34,13 @@ struct ProcessInformation {
   std::uint32_t processId{0};
   std::uint32_t threadId{0};  // the main thread
 };
+
+// The browser adapters linked into the program: each starts the registered browser with ARGUMENTS
+// (the last one is the address to show). The profile's "browser" section names one ("simulated"
+// unless it says otherwise).
+inline constexpr const char* kBrowserSection = "browser";
+using BrowserStarter = std::function<std::optional<ProcessInformation>(std::vector<std::string> arguments)>;
+AdapterSet<BrowserStarter>& BrowserAdapters();
 
 // Starts COMMAND_LINE; nullopt when it is empty or its program cannot be found or started.
 std::optional<ProcessInformation> CreateProcess(const std::string& commandLine);

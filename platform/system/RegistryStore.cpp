@@ -113,11 +113,16 @@ bool RegistryStore::Save(const Keys& keys) const {
   }
   std::error_code ec;
   std::filesystem::create_directories(m_file.parent_path(), ec);
+  // The installation's identity is the user's own: folder and file for the owner only.
+  std::filesystem::permissions(m_file.parent_path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
   auto temp = m_file;
   temp += ".new";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
+    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
     out << doc.dump(2) << '\n';
     if (!out.flush()) return false;
   }

@@ -1,10 +1,10 @@
 #pragma once
-// Pauses of the calling thread measured on the process clock (platform/framework/Clock.h), so that
+// Pauses of the calling thread measured on the process clock (platform/base/Clock.h), so that
 // a test which installs a manual clock decides when a pause ends.
 //
 // Threading: any thread; each sleeper waits on its own.
 
-#include "platform/framework/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace platform {
 

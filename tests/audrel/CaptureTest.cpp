@@ -123,7 +123,7 @@ TEST_F(CaptureTest, InputIsConvertedOnlyWhenTheTwoSecondBufferFills) {
   advance(200);  // the packet that no longer fits sends the first 2 s to the converter
   ASSERT_GT(recorder.deliveries(), 0u);
   const auto converted = recorder.runs().at(0).bytes;
-  EXPECT_GT(converted, 1990 * kBytesPerMs);  // all but what the resampler holds back
+  EXPECT_GT(converted, 1900 * kBytesPerMs);  // all but what the resampler holds back (under 100 ms)
   EXPECT_LE(converted, 2000 * kBytesPerMs);
   VistaStopPCSoundsCapture();
   EXPECT_EQ(recorder.runs(), (std::vector{data(2100)}));

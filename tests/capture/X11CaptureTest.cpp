@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "PrivateXServer.h"
-#include "platform/capture/x11/X11Recorder.h"
-#include "platform/capture/x11/X11ScreenGrabber.h"
+#include "platform/components/x11/X11Recorder.h"
+#include "platform/components/x11/X11ScreenGrabber.h"
 #include "platform/components/FbrReader.h"
 #include "platform/movie/FrameDecoder.h"
 #include "recording/CFBDorodizu.h"

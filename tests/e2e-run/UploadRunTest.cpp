@@ -285,4 +285,22 @@ TEST_F(UploadRun, StalledTransferShowsTheNoProgressTextAndClosingAnsweredNoKeeps
   EXPECT_GE(Find("COrvellDlg::OnUploadLogComplete"), 0);
 }
 
+TEST_F(UploadRun, ClosingExchangesAfterTheLogBringNoProgressTextBack) {
+  LocalServices::Options options;
+  // Movie and log go by FTP; the sink refuses everything, so the size query of the diagnostic
+  // copy's deletion waits between its retries.
+  options.faults = {{"/uploadsink/UploadSink.aspx", {{{"status", 503}, {"times", 100000}}}}};
+  Prepare(options, "[upload]\nHTTPPutFirst = false\nFTPUploadCheckTime = 300\n"
+                   "[logging]\nRetryCountDiagLog = 2\nRetryDelayDiagLog = 1\n");
+  ASSERT_EQ(Run("wait-for text JobReview.aspx?JobID=20417 - Browser\nclose\n" + std::string(kSuccessAndExit)), 0)
+      << run.errors();
+  const long logArrived = Find("COrvellDlg::UploadLogProc: Executed upload successfully:  ");
+  ASSERT_GE(logArrived, 0);
+  EXPECT_GT(Find("COrvellDlg::DeleteDiagLog: CHttpUploader get file size during delete of diagnostic log", true),
+            logArrived);
+  const auto messages = run.LogMessages();
+  for (auto it = messages.begin() + logArrived; it != messages.end(); ++it)
+    EXPECT_FALSE(it->starts_with("COrvellDlg::ProgressFunc")) << *it;
+}
+
 }  // namespace

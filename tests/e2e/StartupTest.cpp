@@ -200,6 +200,27 @@ TEST(Startup, InstallationIdIsKeptAndReplacedWhenUnusable) {
   EXPECT_EQ(InstallationId(run), previous);
 }
 
+TEST(Startup, RegistryAndDataFolderAreTheOwnersOnly) {
+  OrvellRun run;
+  run.SetConfig(kQuickConfig);
+  // Folders left by an earlier version with everybody's read access are closed as well.
+  const fs::path data = run.LogFile().parent_path();
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  std::ofstream(run.LogFile()) << "an earlier run\n";
+  fs::permissions(run.LogFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
+  ASSERT_EQ(run.Run(kCloseScript), 0) << run.errors();
+  const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  const auto file = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(mode(run.RegistryFile()), file);
+  EXPECT_EQ(mode(run.RegistryFile().parent_path()), fs::perms::owner_all);
+  EXPECT_EQ(mode(data), fs::perms::owner_all);
+  ASSERT_FALSE(fs::is_empty(data));
+  for (const auto& entry : fs::directory_iterator(data)) EXPECT_EQ(mode(entry.path()), file) << entry.path();
+}
+
 TEST(Startup, CorruptRegistryIsSetAsideAndStartUpGoesOn) {
   OrvellRun run;
   run.SetConfig(kQuickConfig);

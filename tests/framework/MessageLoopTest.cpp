@@ -5,7 +5,7 @@
 
 #include "DesktopFixture.h"
 #include "platform/framework/Dialog.h"
-#include "platform/framework/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 using namespace platform;
 

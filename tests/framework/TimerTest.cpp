@@ -3,7 +3,7 @@
 
 #include "DesktopFixture.h"
 #include "platform/framework/Dialog.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 
 using namespace platform;
 using namespace std::chrono_literals;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +18,7 @@
 #include "LocalServices.h"
 #include "RecordingTestSupport.h"
 #include "app/COrvellApp.h"
+#include "logging/DataFolder.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/RichEdit.h"
 #include "platform/framework/SimulatedBrowser.h"
@@ -194,6 +199,164 @@ TEST_F(MainDialogTest, JobSourcesDecideBetweenRecordingAndNoJob) {
   const auto requests = services.requestsTo("/GetTask.aspx");
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0]["target"], std::string("/GetTask.aspx?'") + kTester + "'");
+}
+
+TEST_F(MainDialogTest, OnlySafeJobNumbersAreTaken) {
+  struct Case {
+    std::string job;
+    bool taken;
+  } cases[] = {
+      {"1372N", true},
+      {"Ab-9_" + std::string(27, 'z'), true},  // 32 characters
+      {std::string(33, '7'), false},
+      {"../../../x/evil", false},
+      {"20417.fbr", false},
+      {"204 17", false},
+      {"20417\r\n", false},
+      {"204%2F17", false},
+      {"20417\u00e9", false},
+  };
+  testsupport::LocalServices::Options options;
+  options.startFtp = false;
+  options.jobs = nlohmann::json::object();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    options.jobs["case" + std::to_string(i) + "@example.com"] = {
+        {"job", cases[i].job}, {"task", "Buy a hat."}, {"url", kSiteUrl}};
+  testsupport::LocalServices jobService(options);
+  app.m_config.TaskUrl = jobService.httpUrl("/GetTask.aspx");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.job);
+    app.m_loadedJobNumber.clear();
+    const int refusedBefore = static_cast<int>(log.StartingWith("COrvellDlg::GetJobInfo: Error: job number refused").size());
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = "case" + std::to_string(i) + "@example.com";
+    bar.OnWizardComplete();
+    EXPECT_EQ(app.m_loadedJobNumber, c.taken ? c.job : "");
+    EXPECT_EQ(bar.m_strJobNumber, c.taken ? c.job : "");
+    EXPECT_EQ(bar.m_recordingControls.IsWindowVisible(), c.taken);
+    EXPECT_EQ(bar.MainText().GetPlainText().find("Job info couldn't be accessed.") != std::string::npos, !c.taken);
+    EXPECT_EQ(static_cast<int>(log.StartingWith("COrvellDlg::GetJobInfo: Error: job number refused").size()) - refusedBefore,
+              c.taken ? 0 : 1);
+  }
+}
+
+// Answers the next message box with ANSWER from a thread of its own (the UI thread is held by the
+// box's modal loop); what the box said is kept.
+class BoxAnswerer {
+public:
+  explicit BoxAnswerer(int answer)
+      : m_thread([this, answer](std::stop_token stop) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+            const auto snapshot = platform::Desktop::Instance().Snapshot();
+            if (const auto* box = snapshot.MessageBoxOnScreen()) {
+              m_told = box->plainText;
+              platform::Desktop::Instance().AnswerMessageBox(box->handle, answer);
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  // What the box said; waits for the answer.
+  std::string Told() {
+    m_thread.join();
+    return m_told;
+  }
+
+private:
+  std::string m_told;
+  std::jthread m_thread;
+};
+
+TEST_F(MainDialogTest, EarlierRecordingOfTheJobIsOfferedAndNeverLostSilently) {
+  const fs::path movie = fs::path(GetDataFolder()) / "20417.fbr";
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const auto writeFile = [](const fs::path& file, std::string_view data) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  };
+  const auto readFile = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string asked = "A recording of this job from an earlier session has not been sent completely.";
+  app.m_config.UploadSinkUrl = services.httpUrl("/uploadsink/UploadSink.aspx");
+  app.m_config.ChunkSize = 65536;
+  app.m_config.RetryCount = 0;
+  app.m_config.UploadLog = false;
+
+  {
+    SCOPED_TRACE("No: kept under a name with the time, and the run records anew");
+    writeFile(movie, bytes);
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = kTester;
+    BoxAnswerer no(platform::IDNO);
+    bar.OnWizardComplete();
+    EXPECT_NE(no.Told().find(asked), std::string::npos);
+    EXPECT_FALSE(fs::exists(movie));
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(movie.parent_path()))
+      if (std::regex_match(entry.path().filename().string(), std::regex(R"(20417-\d{8}-\d{6}\.fbr)")))
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0]), bytes);
+    EXPECT_TRUE(bar.m_recordingControls.IsWindowVisible());
+    EXPECT_EQ(log.StartingWith("COrvellDlg::OfferEarlierRecording: The earlier recording is kept as ").size(), 1u);
+    fs::remove(kept[0]);
+  }
+  {
+    SCOPED_TRACE("Yes: sent first, from where the sink stopped");
+    writeFile(movie, bytes);
+    writeFile(services.sinkFile("20417.fbr"), std::string_view(bytes).substr(0, 70000));
+    app.m_loadedJobNumber.clear();
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = kTester;
+    BoxAnswerer yes(platform::IDYES);
+    bar.OnWizardComplete();
+    EXPECT_NE(yes.Told().find(asked), std::string::npos);
+    EXPECT_FALSE(bar.m_recordingControls.IsWindowVisible());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (services.sinkFileText("20417.fbr") != bytes && std::chrono::steady_clock::now() < deadline) {
+      platform::Desktop::Instance().RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(services.sinkFileText("20417.fbr"), bytes);
+    EXPECT_TRUE(log.Contains("COrvellDlg::UploadProc: Resuming the upload of '" + movie.string() + "' at byte 70000."));
+    std::size_t sent = 0;
+    for (const auto& r : services.requestsTo("/uploadsink/UploadSink.aspx")) sent += r["bodySize"].get<std::size_t>();
+    EXPECT_LT(sent, 130000u + 2000u);  // the rest and the exchanges' framing, not the whole movie
+    EXPECT_TRUE(fs::exists(movie));
+  }
+  fs::remove(movie);
+}
+
+TEST_F(MainDialogTest, EmptyOrMissingMovieIsNeverUploaded) {
+  app.m_config.UploadSinkUrl = services.httpUrl("/uploadsink/UploadSink.aspx");
+  app.m_config.ProtocolSwitchDelay = 0;
+  app.m_config.RetryCount = 0;
+  const fs::path movie = fs::path(GetDataFolder()) / "20417.fbr";
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "empty" : "missing");
+    fs::remove(movie);
+    if (exists) std::ofstream(movie, std::ios::binary).flush();
+    app.m_loadedJobNumber.clear();
+    TestDialog& bar = CreateDialog();
+    bar.m_strUserId = kTester;
+    ASSERT_EQ(bar.GetJobInfo(), 0);
+    bar.OnMovieComplete();
+    const std::string refused = "COrvellDlg::UploadProc: Error: '" + movie.string() + "' is " +
+                                (exists ? "empty" : "unreadable (No such file or directory)") + "; not uploaded.";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log.Contains(refused) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(log.Contains(refused));
+    bar.DestroyWindow();  // ends the worker
+    EXPECT_FALSE(log.Contains("COrvellDlg::UploadProc: Executed upload successfully:  "));
+    EXPECT_TRUE(services.requestsTo("/uploadsink/UploadSink.aspx").empty());
+  }
+  fs::remove(movie);
 }
 
 TEST_F(MainDialogTest, JobDocumentFillsOnlyTheEmptySettings) {

@@ -12,8 +12,8 @@
 
 #include "RecordingTestSupport.h"
 #include "platform/framework/Desktop.h"
-#include "ui/UploadState.h"
-#include "ui/WindowMessages.h"
+#include "ui/upload/UploadState.h"
+#include "ui/messages/WindowMessages.h"
 
 namespace {
 

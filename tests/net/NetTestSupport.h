@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "logging/CLogAppender.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 
 namespace nettest {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "LocalServices.h"
@@ -22,7 +23,7 @@ struct Progress {
 // One request in the callers' calling order.
 std::string Request(const std::string& url, Opt user = {}, Opt password = {}, Opt file = {},
                 const std::filesystem::path& folder = {}, ProgressHandler handler = {},
-                FtpUploadSettings ftp = {"RawFiles", 5, 3, 0}) {
+                FtpUploadSettings ftp = {"RawFiles", 5, 3, 0}, PageLimits limits = {}) {
   curl_global_init(CURL_GLOBAL_ALL);
   std::string result;
   {
@@ -30,6 +31,7 @@ std::string Request(const std::string& url, Opt user = {}, Opt password = {}, Op
     hrc.m_curl = curl_easy_init();
     if (!folder.empty()) hrc.m_localFolder = folder.string();
     hrc.m_ftp = ftp;
+    hrc.m_limits = limits;
     hrc.SetURL(url, user, password, file, std::move(handler));
     result = hrc.Execute();
     curl_easy_cleanup(hrc.m_curl);
@@ -84,13 +86,43 @@ TEST_F(ControllerTest, GetReturnsThePageWhateverItsStatus) {
   EXPECT_TRUE(log.Contains("HTTPRequestController::ProcessHTTPRequest: HTTP GET result: No error"));
   services->setFaults({{"/GetTask.aspx", {{{"status", 404}, {"body", "not here"}}}}});
   EXPECT_EQ(Request(services->httpUrl("/GetTask.aspx")), "not here");
-  services->setFaults({{"/GetTask.aspx", {{{"body", "0123456789abcdefghij"}, {"dropAfter", 10}}}}});
-  EXPECT_EQ(Request(services->httpUrl("/GetTask.aspx")), "0123456789");
   std::string result;
   EXPECT_EQ(HTTPRequestController::Execute(services->httpUrl("/GetNetworkInfo.aspx"), result), "127.0.0.1\r\n");
   EXPECT_EQ(result, "127.0.0.1\r\n");
   services->stopService();
   EXPECT_EQ(Request(services->httpUrl("/getsrversion.aspx")), "Error: HTTP easy perform failed!");
+}
+
+TEST_F(ControllerTest, PagesCutShortTooLongOrSilentAreFailures) {
+  options.startFtp = false;
+  Start();
+  const PageLimits limits{15, 1, 1000};
+  struct Case {
+    const char* name;
+    nlohmann::json fault;
+    std::string result;
+  } cases[] = {
+      {"at the limit", {{"body", std::string(1000, 'a')}}, std::string(1000, 'a')},
+      {"one byte beyond", {{"body", std::string(1001, 'b')}}, "Error: reply too long"},
+      {"cut short", {{"body", "0123456789abcdefghij"}, {"dropAfter", 10}}, "Error: HTTP easy perform failed!"},
+      {"no answer", {{"delayMs", 4000}}, "Error: HTTP easy perform failed!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nettest::LogCapture log;
+    services->setFaults({{"/GetTask.aspx", {c.fault}}});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Request(services->httpUrl("/GetTask.aspx"), {}, {}, {}, {}, {}, {"RawFiles", 5, 3, 0}, limits), c.result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+    const bool tooLong = c.result == "Error: reply too long";
+    EXPECT_EQ(log.Contains("HTTPRequestController::ProcessHTTPRequest: Error: reply of 1001 bytes is longer than the "
+                           "1000 bytes a page may have; dropped"),
+              tooLong);
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.find("bbbbbbbbbb"), std::string::npos) << line;
+  }
+  // Quoted in a log line, a reply shows its first 4 KiB and its size.
+  EXPECT_EQ(LogQuote(std::string(4096, 'x')), std::string(4096, 'x'));
+  EXPECT_EQ(LogQuote(std::string(4097, 'x')), std::string(4096, 'x') + " ... [4097 bytes]");
 }
 
 TEST_F(ControllerTest, PutSendsTheFileAndRefusalsAreFailures) {
@@ -120,6 +152,12 @@ TEST_F(ControllerTest, FtpUploadArrivesWhole) {
   nettest::ExpectSameBytes(nettest::ReadFile(services->ftpRoot() / "RawFiles" / "20417.fbr"), nettest::Pattern(300000));
   EXPECT_TRUE(log.Contains("HTTPRequestController::ProcessFTPResumeRequest: FTP Upload completed."));
   EXPECT_EQ(progress.back().percent, 100.0f);
+
+  // An empty file is no upload, however willingly the server would take it.
+  scratch.Write("20417.log", 0);
+  EXPECT_EQ(Request(services->ftpHost(), "uploader", "k71mvtqe5", "20417.log", scratch.Path()), "FTP Upload failed.");
+  EXPECT_TRUE(log.Contains("upload: the local file is empty: nothing uploaded."));
+  EXPECT_FALSE(std::filesystem::exists(services->ftpRoot() / "RawFiles" / "20417.log"));
 }
 
 TEST_F(ControllerTest, FtpUploadCutMidTransferResumesFromTheServersSize) {

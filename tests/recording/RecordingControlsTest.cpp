@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -10,7 +14,7 @@
 #include "platform/components/FbrReader.h"
 #include "platform/components/RecorderSound.h"
 #include "platform/system/MachineProfile.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 namespace {
 
@@ -282,6 +286,75 @@ TEST_F(PanelTest, RealRecorderMovieGrowsWhileRecordingAndItsChecksumIsLogged) {
   for (char c; in.get(c);) sum += static_cast<unsigned char>(c);
   EXPECT_TRUE(log.Contains("file checksum: " + std::to_string(static_cast<std::int32_t>(sum))));
   EXPECT_TRUE(log.Contains("file length: " + std::to_string(fs::file_size(MoviePath()))));
+  EXPECT_EQ(parent.Count(WM_MOVIE_COMPLETE), 1);
+}
+
+// Lets files of this process grow to a limit, as a full disk would; writes beyond it fail.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    rlimit limit = m_previous;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousSignal);
+  }
+
+private:
+  rlimit m_previous{};
+  void (*m_previousSignal)(int){nullptr};
+};
+
+TEST_F(PanelTest, WriteErrorOfTheMovieTellsTheTesterAtOnceAndKeepsWhatWasWritten) {
+  recorder.CreateDispatch(CLSID_FBDorodizu);
+  app.m_config.FPS = 5;
+  fs::remove(MoviePath());
+  CreatePanel();
+  panel.Button(109).Click();
+  auto size = [&] { return fs::exists(MoviePath()) ? fs::file_size(MoviePath()) : 0u; };
+  ASSERT_TRUE(ServeUntil([&] {
+    const auto movie = platform::FbrReader::Read(MoviePath());
+    return movie && !movie->frames.empty();
+  }));
+  const auto started = size();
+  std::string told;
+  std::atomic<bool> answered{false};
+  {
+    FileSizeLimit full(started + 100);
+    // The box is answered from outside the UI thread, which its modal loop holds.
+    std::jthread tester([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        const auto snapshot = platform::Desktop::Instance().Snapshot();
+        if (const auto* box = snapshot.MessageBoxOnScreen()) {
+          told = box->plainText;
+          platform::Desktop::Instance().AnswerMessageBox(box->handle, IDOK);
+          answered = true;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    Tick(2);
+    ASSERT_TRUE(ServeUntil([&] { return answered.load(); }));
+  }
+  EXPECT_NE(told.find("The recording could not be saved completely (File too large)."), std::string::npos) << told;
+  const auto kept = log.StartingWith("CRecordingControls::onRecordingFailed: Error: the movie " + MoviePath() +
+                                     " could not be written: File too large; ");
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string bytes = kept[0].substr(kept[0].rfind("; ") + 2);
+  EXPECT_GT(std::stoull(bytes), started);
+  EXPECT_LE(std::stoull(bytes), started + 100);
+  EXPECT_EQ(ButtonStates(), (States{false, false, true, false}));  // only Movie Done
+  EXPECT_EQ(panel.MovieWriteError(), "File too large");
+
+  panel.answers = {IDOK};
+  panel.Button(111).Click();
+  platform::Desktop::Instance().RunUntilIdle();
+  EXPECT_TRUE(log.Contains("CRecordingControls::onMovieCompleted: The movie is incomplete: File too large; " + bytes));
   EXPECT_EQ(parent.Count(WM_MOVIE_COMPLETE), 1);
 }
 

@@ -18,7 +18,7 @@
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/DispatchObject.h"
 #include "platform/framework/Desktop.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
 #include "recording/CRecordingControls.h"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/framework/Desktop.h"
-#include "platform/framework/ManualClock.h"
-#include "ui/CCountdownTimer.h"
-#include "ui/CMediaButton.h"
-#include "ui/CTimer_Control.h"
-#include "ui/DrawTransparent.h"
+#include "platform/base/ManualClock.h"
+#include "ui/widgets/CCountdownTimer.h"
+#include "ui/widgets/CMediaButton.h"
+#include "ui/widgets/CTimer_Control.h"
+#include "ui/widgets/DrawTransparent.h"
 
 namespace {
 

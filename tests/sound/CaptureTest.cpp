@@ -9,7 +9,7 @@
 
 #include "SoundTestSupport.h"
 #include "platform/framework/Desktop.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundInputLevel.h"
 

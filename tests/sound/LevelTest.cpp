@@ -9,11 +9,11 @@
 
 #include "SoundTestSupport.h"
 #include "platform/framework/Desktop.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 #include "platform/framework/Slider.h"
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundInputLevel.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;

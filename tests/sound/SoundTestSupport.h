@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/CAppConfig.h"
+#include "app/config/CAppConfig.h"
 #include "logging/CLogAppender.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 

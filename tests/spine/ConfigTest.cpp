@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/CAppConfig.h"
+#include "app/config/CAppConfig.h"
 #include "logging/CLogAppender.h"
 #include "logging/Log.h"
 
@@ -134,7 +134,7 @@ TEST(Config, LogConfigWritesTheLabelledValuesInFieldOrder) {
   config.LogConfig();
   ASSERT_EQ(log.lines.size(), 48u);
   EXPECT_EQ(log.lines.front(), "log: connectionTestUrl: http://www.brindle.example/ConnectionTest.htm");
-  EXPECT_EQ(log.lines[6], "log: uploadPassword: k71mvtqe5");
+  EXPECT_EQ(log.lines[6], "log: uploadPassword: ***");
   EXPECT_EQ(log.lines[7], "log: ftpUploadTimeout: 30");
   EXPECT_EQ(log.lines[13], "log: httpPutFirst: 1");
   EXPECT_EQ(log.lines[27], "log: showSoundDialog: 0");

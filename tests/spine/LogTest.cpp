@@ -81,6 +81,37 @@ TEST(Log, FileLineLayoutAndLevels) {
   }
 }
 
+TEST(Log, PasswordsAreMaskedAndTheFileIsTheOwnersOnly) {
+  struct Case {
+    std::string message;
+    std::string logged;
+  } cases[] = {
+      {"upload: remotepath=ftp://uploader:s3cr:et@127.0.0.1:2121/RawFiles/20417.fbr localpath=/x",
+       "upload: remotepath=ftp://uploader:***@127.0.0.1:2121/RawFiles/20417.fbr localpath=/x"},
+      {"url=http://user:pw@host/a@b?c=d", "url=http://user:***@host/a@b?c=d"},
+      {"url=http://host/path?mail=a@b.example:1", "url=http://host/path?mail=a@b.example:1"},
+      {"url=ftp://anonymous@host/", "url=ftp://anonymous@host/"},
+      {"returned: <job>20417</job><uploadUser>u</uploadUser><uploadPassword>p4ss</uploadPassword><httpUrl>x",
+       "returned: <job>20417</job><uploadUser>u</uploadUser><uploadPassword>***</uploadPassword><httpUrl>x"},
+      {"HEADER_OUT\r\nPUT /Uploads/a HTTP/1.1\r\nauthorization: Basic dXBsb2FkZXI6cA==\r\nHost: h\r\n",
+       "HEADER_OUT\r\nPUT /Uploads/a HTTP/1.1\r\nauthorization: ***\r\nHost: h\r\n"},
+      {"> PASS k71mvtqe5\r\n", "> PASS ***\r\n"},
+      {"a PASS word in a sentence", "a PASS word in a sentence"},
+  };
+  TempDir dir;
+  const fs::path file = dir.path / "brindle.log";
+  {
+    LoggedFile log("%m", file);
+    for (const auto& c : cases) Log(LOG_INFO, c.message);
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string expected;
+  for (const auto& c : cases) expected += c.logged + "\n";
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(Log, LayoutCodesAreReplacedOnceEach) {
   TempDir dir;
   const fs::path file = dir.path / "x.log";

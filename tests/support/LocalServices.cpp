@@ -143,6 +143,8 @@ void LocalServices::clearFaults() {
   client.Delete("/_service/faults");
 }
 
+int LocalServices::servicePid() const { return m_service ? static_cast<int>(m_service->pid()) : -1; }
+
 int LocalServices::stopService() { return m_service->stop(); }
 int LocalServices::stopFtp() { return m_ftp ? m_ftp->stop() : -1; }
 

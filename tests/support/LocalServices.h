@@ -82,6 +82,9 @@ public:
   // A plain GET of `path` on the service: status and body.
   std::pair<int, std::string> get(const std::string& path) const;
 
+  // The process id of brindle-service (for measurements of its memory).
+  int servicePid() const;
+
   // Stop one server now (SIGTERM, wait); returns its exit status.
   int stopService();
   int stopFtp();

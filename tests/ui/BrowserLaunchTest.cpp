@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "RecordingTestSupport.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/SimulatedBrowser.h"
 #include "platform/system/MachineProfile.h"
@@ -155,7 +156,49 @@ TEST_F(BrowserLaunch, MissingRegistrationStartsNothing) {
   m_machine = std::make_unique<platform::ScopedMachine>(
       platform::MachineProfile::fromJson(nlohmann::json{{"classesRoot", nlohmann::json::object()}}, "no browser"));
   EXPECT_EQ(ReadBrowserCommand(), "");
+  rectest::LogCapture log;
   EXPECT_EQ(Launch("http://shop.example/", true, 200), platform::kNoWindow);
+  EXPECT_EQ(log.Count("CBrowserStuff::CBrowserStuff: Unable to launch browser"), 1);
+  // The address is not taken for a program to start.
+  const fs::path touched = m_dir / "touched";
+  EXPECT_EQ(Launch("/usr/bin/touch " + touched.string(), true, 200), platform::kNoWindow);
+  EXPECT_EQ(Launch("http://x/ /usr/bin/touch " + touched.string(), true, 200), platform::kNoWindow);
+  EXPECT_FALSE(fs::exists(touched));
+}
+
+TEST_F(BrowserLaunch, OnlyWebAddressesGoToTheBrowserEachAsOneArgument) {
+  const fs::path script = WriteRecorder();
+  UseBrowserCommand("\"" + script.string() + "\" --new-window \"%1\"");
+  struct Case {
+    std::string url;
+    const char* argument;  // what the browser got; null: not started
+  } cases[] = {
+      {"HTTPS://Shop.example/a?b=c&d", "HTTPS://Shop.example/a?b=c&d"},
+      {"about:blank", "about:blank"},
+      {R"(http://shop.example/a"b\"c)", R"(http://shop.example/a"b\"c)"},
+      {"http://shop.example/a b", nullptr},
+      {"http://shop.example/a\tb", nullptr},
+      {"http://shop.example/\x01", nullptr},
+      {"http://shop.example/\xc3\xa9", nullptr},
+      {"http://", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"about:config", nullptr},
+      {"/usr/bin/touch x", nullptr},
+  };
+  rectest::LogCapture log;
+  int refused = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsBrowserAddress(c.url), c.argument != nullptr);
+    fs::remove(m_dir / "args.txt");
+    Launch(c.url, false, c.argument ? 200 : 5000);
+    if (!c.argument) ++refused;
+    EXPECT_EQ(RecordedArguments(std::chrono::seconds(c.argument ? 10 : 0)),
+              c.argument ? std::string("--NEW-WINDOW\n") + c.argument + "\n" : "");
+  }
+  EXPECT_EQ(static_cast<int>(log.StartingWith("CBrowserStuff::CBrowserStuff: Error: not a web address, not opened").size()),
+            refused);
 }
 
 }  // namespace

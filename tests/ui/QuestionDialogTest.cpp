@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/framework/Desktop.h"
-#include "ui/CHtmlDialogBase.h"
+#include "ui/html/CHtmlDialogBase.h"
 
 namespace {
 

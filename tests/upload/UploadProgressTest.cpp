@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UploadProgress.h"
+#include "ui/upload/UploadProgress.h"
 
 namespace {
 

@@ -13,14 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LocalServices.h"
 #include "app/COrvellApp.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/audio/SoundHardware.h"
 #include "platform/framework/Desktop.h"
-#include "platform/framework/ManualClock.h"
+#include "platform/base/ManualClock.h"
 #include "ui/CBLWizardDlg.h"
 #include "ui/COrvellDlg.h"
-#include "ui/WindowMessages.h"
+#include "ui/messages/WindowMessages.h"
 
 using namespace std::chrono_literals;
 
@@ -48,10 +49,12 @@ public:
   std::string telephoneReply{"success"};
   int telephoneChecks{0};
   std::vector<std::string> calls;    // audio test and report calls, in order
+  bool askTheService{false};         // GetJobInfo of the main dialog, against its TaskUrl
 
 protected:
   int GetJobInfo() override {
     calls.push_back("job");
+    if (askTheService) return CBLWizardDlg::GetJobInfo();
     int r = 0;
     if (!jobResults.empty()) {
       r = jobResults.front();
@@ -307,6 +310,33 @@ TEST_F(WizardTest, JobVerificationFailuresStayOnTheVerificationStep) {
   EXPECT_EQ(result, platform::IDOK);
   EXPECT_EQ(Pages(), (std::vector<int>{108, 195, 195, 195, 195, 188, 188}));
   EXPECT_FALSE(app.m_noServiceJob);
+}
+
+TEST_F(WizardTest, FailedVerificationAsksTheServiceAgainForTheNextAddress) {
+  testsupport::LocalServices::Options options;
+  options.startFtp = false;
+  options.jobs = {{"no-task@example.com", {{"job", "20417"}, {"task", ""}, {"url", "about:blank"}}},
+                  {"unsafe@example.com", {{"job", "../../../x/evil"}, {"task", "Buy a hat."}, {"url", "about:blank"}}},
+                  {"tester@example.com", {{"job", "20418"}, {"task", "Buy a hat."}, {"url", "about:blank"}}}};
+  testsupport::LocalServices services(options);
+  app.m_config.TaskUrl = services.httpUrl("/GetTask.aspx");
+  app.m_config.TestMode = false;
+  app.m_config.PhoneMode = true;
+  app.m_config.DoTVRCheck = false;
+  app.m_loadedJobNumber.clear();
+  TestWizard w(main, true);
+  w.askTheService = true;
+  auto TypeAddress = [&w](const char* address) {
+    return [&w, address] { ASSERT_TRUE(w.SetElementValue("username", address)); };
+  };
+  const auto result = Run(w, {TypeAddress("no-task@example.com"), Click(w, "Continue_BLWizardDlg"),
+                              TypeAddress("unsafe@example.com"), Click(w, "Continue_BLWizardDlg"),
+                              TypeAddress("tester@example.com"), Click(w, "Continue_BLWizardDlg"),
+                              Click(w, "Continue_BLWizardDlg")});
+  EXPECT_EQ(result, platform::IDOK);
+  EXPECT_EQ(Pages(), (std::vector<int>{108, 108, 195, 195, 195, 195, 188, 188}));
+  EXPECT_EQ(services.requestsTo("/GetTask.aspx").size(), 3u);
+  EXPECT_EQ(app.m_loadedJobNumber, "20418");
 }
 
 TEST_F(WizardTest, DidNotHearTheRecordingSwitchesToPhoneMode) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/capture/x11/X11ScreenGrabber.h"
+#include "platform/components/x11/X11ScreenGrabber.h"
 #include "platform/components/SimulatedRecorder.h"
 
 namespace {

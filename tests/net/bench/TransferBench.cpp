@@ -2,11 +2,18 @@
 // first argument, in MiB) to the local service
 //   - through CHttpUploader with the default chunk size, and with `curl -T` (HTTP PUT);
 //   - through the request controller's FTP upload, and with `curl -T ftp://...`;
-// and prints both rates, their ratio, and the peak resident memory of this process over its
-// baseline during the chunked upload (it must stay a few chunks, whatever the file's size).
+// and copies it over a bare loopback TCP connection with socat (to /dev/null) as the yardstick.
+// It prints the rates, their ratios, the peak resident memory of this process over its baseline
+// during the chunked upload (it must stay a few chunks, whatever the file's size), and the peak
+// resident memory of brindle-service after the chunked upload and after the PUT (both must stay
+// flat: the service writes bodies to disk as they come).
 
 #include <curl/curl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +39,39 @@ long PeakRssKiB() {
 }
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double TimeCommand(const std::string& command);
+
+// The peak resident memory of process PID in KiB (VmHWM), or -1.
+long ProcessPeakKiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// A free TCP port of 127.0.0.1 (free when asked; the caller takes it at once).
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// Seconds of a bare loopback copy of FILE: socat sends it to a socat that writes it to /dev/null.
+double SocatCopySeconds(const std::filesystem::path& file) {
+  const int port = FreePort();
+  const std::string listen = "socat -u TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr OPEN:/dev/null";
+  if (std::system((listen + " & echo $! > /dev/null").c_str()) != 0) return -1;
+  // The sender retries until the listener is up.
+  return TimeCommand("for i in $(seq 100); do socat -u OPEN:'" + file.string() + "' TCP:127.0.0.1:" +
+                     std::to_string(port) + " 2>/dev/null && exit 0; sleep 0.05; done; exit 1");
+}
 
 double Rate(std::uint64_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / (1024.0 * 1024.0) : 0; }
 
@@ -78,6 +118,7 @@ int main(int argc, char** argv) {
   const unsigned code = uploader.Upload(file.string(), 0);
   const double uploaderSeconds = Seconds(start);
   const long peak = PeakRssKiB();
+  const long servicePeakChunked = ProcessPeakKiB(services.servicePid());
   if (code != 0)
     std::printf("chunked upload failed: status %u, reply \"%s\", last error %u\n", uploader.m_statusCode,
                 uploader.m_response.substr(0, 200).c_str(), CHttpUploadBase::LastInternetError());
@@ -85,6 +126,8 @@ int main(int argc, char** argv) {
   const std::string put = "curl -s -o /dev/null -T '" + file.string() + "' -u uploader:k71mvtqe5 '" +
                           services.httpUrl("/Uploads/bench-curl.fbr") + "'";
   const double curlSeconds = TimeCommand(put);
+  const long servicePeakPut = ProcessPeakKiB(services.servicePid());
+  const double socatSeconds = SocatCopySeconds(file);
 
   std::printf("chunked upload (CHttpUploader, %u-byte chunks): result %u, %.2f s, %.1f MiB/s\n",
               CHttpUploader::kDefaultChunkSize, code, uploaderSeconds, Rate(size, uploaderSeconds));
@@ -93,8 +136,15 @@ int main(int argc, char** argv) {
                 Rate(size, curlSeconds), curlSeconds / uploaderSeconds);
   else
     std::printf("curl -T (HTTP PUT): failed\n");
+  if (socatSeconds > 0)
+    std::printf("socat loopback copy to /dev/null: %.2f s, %.1f MiB/s; chunked upload/socat rate ratio %.2f\n",
+                socatSeconds, Rate(size, socatSeconds), socatSeconds / uploaderSeconds);
+  else
+    std::printf("socat loopback copy: failed\n");
   std::printf("peak resident memory: baseline %ld KiB, during the chunked upload %ld KiB (+%ld KiB, %.1f chunks)\n",
               baseline, peak, peak - baseline, (peak - baseline) * 1024.0 / CHttpUploader::kDefaultChunkSize);
+  std::printf("brindle-service peak resident memory: %ld KiB after the chunked upload, %ld KiB after the PUT\n",
+              servicePeakChunked, servicePeakPut);
 
   // FTP upload with resume through the request controller.
   curl_global_init(CURL_GLOBAL_ALL);

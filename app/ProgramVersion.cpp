@@ -1,9 +1,0 @@
-#include "app/ProgramVersion.h"
-
-#include <algorithm>
-
-std::string ProgramVersionForDisplay() {
-  std::string version = kProgramVersion;
-  std::replace(version.begin(), version.end(), ',', '.');
-  return version;
-}

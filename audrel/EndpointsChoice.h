@@ -1,0 +1,18 @@
+#pragma once
+// Audrel's composition root: chooses the adapter of the endpoints port for this process. With the
+// environment variable AUDREL_ENDPOINTS naming a JSON file, the simulated computer that file
+// describes (see SimulatedEndpointsConfig); otherwise the machine's sound server (PulseEndpoints).
+
+#include <memory>
+#include <string>
+
+#include "platform/endpoints/EndpointEnumerator.h"
+
+namespace audrel {
+
+inline constexpr const char* kEndpointsVariable = "AUDREL_ENDPOINTS";
+
+// The adapter, or nullptr when it cannot be set up (ERROR, when given, then tells why).
+std::shared_ptr<platform::endpoints::EndpointEnumerator> openEndpoints(std::string* error = nullptr);
+
+}  // namespace audrel

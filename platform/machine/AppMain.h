@@ -1,0 +1,18 @@
+#pragma once
+// The entry point the program's main() calls:
+//
+//   int main(int argc, char** argv) { return platform::AppMain(argc, argv); }
+//
+// Parses the command line (CommandLine.h); --help prints the usage and returns 0; a bad option
+// prints the usage on standard error and returns 2; starts the machine that --machine names
+// (MachineStart.h: the built-in simulated computer by default), and a machine profile that cannot
+// be read or that names an adapter this program lacks prints its error and returns 2. Otherwise runs the registered application (Application::Current())
+// with the tester (a script, or interactive commands from standard input) and the desktop's
+// narration on standard error ("desktop: " before each line when a script runs), and returns
+// its exit status.
+
+namespace platform {
+
+int AppMain(int argc, char** argv);
+
+}  // namespace platform
