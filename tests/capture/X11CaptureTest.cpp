@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "PrivateXServer.h"
-#include "platform/components/x11/X11Recorder.h"
+#include "platform/components/ComponentRegistry.h"
 #include "platform/components/x11/X11ScreenGrabber.h"
 #include "platform/components/FbrReader.h"
 #include "platform/movie/FrameDecoder.h"
@@ -68,10 +68,17 @@ TEST(X11ScreenGrabber, SaysWhyWhenThereIsNoDisplay) {
   EXPECT_EQ(grabber.Take(picture), ScreenSource::Grab::Failed);
 }
 
-TEST(X11Recorder, RecordsTheRealScreenIntoTheMovie) {
-  testsupport::PrivateXServer server({.width = 320, .height = 240});
+TEST(SystemComponents, TheRecorderRecordsTheRealScreenIntoTheMovie) {
+  testsupport::PrivateXServer server({.width = 320, .height = 240});  // DISPLAY names it meanwhile
   RedWindow window(server.display());
-  const auto installed = X11Recorder::Install(server.display());
+  // The recorder as the machine profile's "components": "system" installs it.
+  const auto classes = ComponentAdapters().Find("system");
+  ASSERT_TRUE(classes);
+  ComponentFactory recorderFactory;
+  for (const ComponentClass& c : (*classes)())
+    if (c.classId == CLSID_FBDorodizu) recorderFactory = c.factory;
+  ASSERT_TRUE(recorderFactory);
+  ScopedComponent installed(CLSID_FBDorodizu, recorderFactory);
   const fs::path file = fs::temp_directory_path() / ("orvell-x11-" + std::to_string(::getpid()) + ".fbr");
 
   CFBDorodizu recorder;
