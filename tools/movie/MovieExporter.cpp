@@ -55,6 +55,7 @@ struct Output {
   CodecContext video;
   CodecContext audio;
   Packet packet{av_packet_alloc()};
+  std::int64_t videoFrameMs{100};
 
   // Sends FRAME (null: flush) to ENCODER and writes what comes out; false with WHY on error.
   bool Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, std::string* why) {
@@ -64,6 +65,9 @@ struct Output {
       result = avcodec_receive_packet(encoder, packet.get());
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
       if (result < 0) return Fail(why, std::string("encoding failed: ") + AvError(result));
+      // A picture lasts until the next one; the last one for one frame interval, which ends the
+      // pictures where the movie ends (an encoder's own guess may be far longer).
+      if (stream == videoStream) packet->duration = videoFrameMs;
       av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
       result = av_interleaved_write_frame(format.get(), packet.get());
@@ -95,6 +99,7 @@ bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progr
   const int fps = std::max(1, static_cast<int>(1000 / std::max<std::uint32_t>(1, fbr.FrameIntervalMs())));
 
   Output o;
+  o.videoFrameMs = std::max<std::uint32_t>(1, fbr.FrameIntervalMs());
   AVFormatContext* format = nullptr;
   int result = avformat_alloc_output_context2(&format, nullptr, nullptr, out.c_str());
   if (result < 0 || !format) return Fail(why, "cannot make " + out + ": " + AvError(result));
