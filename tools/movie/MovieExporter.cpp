@@ -131,6 +131,7 @@ bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progr
   if (result < 0) return Fail(why, std::string("cannot open the ") + videoName + " encoder: " + AvError(result));
   o.videoStream = avformat_new_stream(o.format.get(), nullptr);
   o.videoStream->time_base = o.video->time_base;
+  o.videoStream->avg_frame_rate = o.video->framerate;
   avcodec_parameters_from_context(o.videoStream->codecpar, o.video.get());
 
   // Sound.
