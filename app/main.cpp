@@ -1,8 +1,10 @@
 // The program's entry point and its one application object, constructed during static
 // initialisation as the framework expects.
 #include "app/COrvellApp.h"
+#include "platform/framework/qt/MakeScreenView.h"
 #include "platform/machine/AppMain.h"
 
 COrvellApp theApp;
 
-int main(int argc, char** argv) { return platform::AppMain(argc, argv); }
+// The views this program offers besides the text view.
+int main(int argc, char** argv) { return platform::AppMain(argc, argv, {{"screen", &platform::qt::MakeScreenView}}); }

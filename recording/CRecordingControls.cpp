@@ -77,13 +77,13 @@ CRecordingControls::CRecordingControls() = default;
 CRecordingControls::~CRecordingControls() {
   // The drivers may be gone by now (they belong to the main dialog): stop through the objects the
   // workers hold.
-  for (Worker& worker : m_workers)
-    if (!*worker.done && worker.recorder) {
+  for (const RecordCall& call : m_recordCalls)
+    if (call.recorder && m_workers.IsRunning(call.worker)) {
       std::vector<Variant> none;
       Variant ignored;
-      worker.recorder->Invoke(7, DispatchKind::Method, none, ignored);
+      call.recorder->Invoke(7, DispatchKind::Method, none, ignored);
     }
-  JoinFinishedWorkers(true);
+  m_workers.JoinAll();
 }
 
 CMediaButton& CRecordingControls::Button(int commandId) {
@@ -180,10 +180,9 @@ LRESULT CRecordingControls::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 
 void CRecordingControls::OnDestroy() {
   KillTimer(kTickTimer);
-  bool running = false;
-  for (const Worker& worker : m_workers) running = running || !*worker.done;
-  if (running && m_pDorodizu) Guarded("CRecordingControls::OnDestroy", [this] { m_pDorodizu->Stop(); });
-  JoinFinishedWorkers(true);
+  if (!m_workers.AllEnded() && m_pDorodizu) Guarded("CRecordingControls::OnDestroy", [this] { m_pDorodizu->Stop(); });
+  m_workers.JoinAll();
+  m_recordCalls.clear();
   m_pCountdown.reset();
 }
 
@@ -614,18 +613,17 @@ void CRecordingControls::StopAudioTestPlayback() {
 // --- The record worker ---
 
 void CRecordingControls::StartRecordWorker() {
-  JoinFinishedWorkers(false);
-  Worker worker;
-  worker.done = std::make_shared<std::atomic<bool>>(false);
-  worker.recorder = m_pDorodizu->Object();
-  worker.thread = std::thread(&CRecordingControls::RecordThreadProc, this, worker.recorder, worker.done, Handle());
-  m_workers.push_back(std::move(worker));
+  m_workers.JoinEnded();
+  std::erase_if(m_recordCalls, [this](const RecordCall& call) { return !m_workers.IsRunning(call.worker); });
+  std::shared_ptr<DispatchObject> recorder = m_pDorodizu->Object();
+  const WindowHandle panel = Handle();
+  const auto worker = m_workers.Start([this, recorder, panel](std::stop_token) { RecordThreadProc(recorder, panel); });
+  m_recordCalls.push_back(RecordCall{worker, std::move(recorder)});
 }
 
 // The worker holds the recorder object itself, so that the object outlives its driver while the
 // record call runs; the call's result is of no interest.
-void CRecordingControls::RecordThreadProc(std::shared_ptr<DispatchObject> recorder,
-                                          std::shared_ptr<std::atomic<bool>> done, WindowHandle panel) {
+void CRecordingControls::RecordThreadProc(const std::shared_ptr<DispatchObject>& recorder, WindowHandle panel) {
   bool recorded = true;
   if (recorder) {
     std::vector<Variant> none;
@@ -638,18 +636,6 @@ void CRecordingControls::RecordThreadProc(std::shared_ptr<DispatchObject> record
     Desktop::Instance().Post(notify, WM_COMMAND, MAKEWPARAM(ID_AUDIO_TEST_RECORDED, 0), 0);
   else if (!recorded)
     Desktop::Instance().Post(panel, WM_COMMAND, MAKEWPARAM(ID_RECORDING_FAILED, 0), 0);
-  *done = true;
-}
-
-void CRecordingControls::JoinFinishedWorkers(bool all) {
-  for (auto it = m_workers.begin(); it != m_workers.end();) {
-    if (all || *it->done) {
-      if (it->thread.joinable()) it->thread.join();
-      it = m_workers.erase(it);
-    } else {
-      ++it;
-    }
-  }
 }
 
 // --- Dialogs and phone mode ---

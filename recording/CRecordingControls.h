@@ -19,6 +19,7 @@
 #include "platform/components/DispatchObject.h"
 #include "platform/base/WinTypes.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/system/WorkerGroup.h"
 #include "platform/framework/Window.h"
 #include "ui/widgets/CBLBitmap.h"
 #include "ui/widgets/CCountdownTimer.h"
@@ -101,10 +102,8 @@ protected:
   platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 private:
-  void RecordThreadProc(std::shared_ptr<platform::DispatchObject> recorder, std::shared_ptr<std::atomic<bool>> done,
-                        platform::WindowHandle panel);
+  void RecordThreadProc(const std::shared_ptr<platform::DispatchObject>& recorder, platform::WindowHandle panel);
   void StartRecordWorker();
-  void JoinFinishedWorkers(bool all);
   bool FrameRateValid() const;
   void ChooseSoundSourceQuietly();
   void LogSoundConfiguration();
@@ -139,13 +138,14 @@ private:
   CTimer_Control m_timeDisplay;
 
   // Record workers: one per started recording or audio test, joined once finished and on
-  // destruction (after the recorder has been stopped).
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-    std::shared_ptr<platform::DispatchObject> recorder;  // kept alive while its record call runs
+  // destruction (after the recorder has been stopped). Each holds its recorder object, kept alive
+  // while its record call runs; the list remembers which, to stop it at the end.
+  struct RecordCall {
+    platform::WorkerGroup::Id worker{0};
+    std::shared_ptr<platform::DispatchObject> recorder;
   };
-  std::vector<Worker> m_workers;
+  std::vector<RecordCall> m_recordCalls;
+  platform::WorkerGroup m_workers;
 
   platform::Bitmap m_surface;  // what the panel's own painting drew
 

@@ -7,12 +7,16 @@
 # service hosts at the two servers, and runs orvell headless with a tester script: it records for
 # a few seconds, finishes the movie, waits until the movie and the log have been uploaded, and
 # exits. Then it reports what the service received (names, sizes, byte sums checked against the
-# movie's logged checksum), the notifications in the order they came, and where the log is.
+# movie's logged checksum), the notifications in the order they came, and where the log is
+# (tools/main-job-report.py).
 #
 #   scripts/main-job.sh                          everything, from a fresh machine
 #   ORVELL_BUILD=build/debug scripts/main-job.sh  use a build that exists (no set-up, no build)
 #   RUN_DIR=/tmp/run RECORD_SECONDS=8 ...         another run folder, a longer recording
 #   WIZARD_TESTER=FILE ...                       other steps through the setup wizard
+#
+# RUN_DIR is cleared only when it is a run folder this script made (marker file) or is empty;
+# anything else is left alone and the script stops with status 2.
 #
 # Exit status: 0 when the run ended as it should and the files arrived intact, else non-zero.
 set -euo pipefail
@@ -34,8 +38,24 @@ done
 
 run=${RUN_DIR:-$top/run}
 record_seconds=${RECORD_SECONDS:-4}
-rm -rf "$run"
+case "$record_seconds" in ''|*[!0-9]*) say "RECORD_SECONDS must be a whole number of seconds"; exit 2 ;; esac
+# A run folder this script made carries a marker file; only such a folder (or an empty or missing
+# one) is cleared for the new run, never a folder that RUN_DIR happens to name.
+marker=".orvell-main-job-run"
+if [ -e "$run" ] && [ ! -d "$run" ]; then
+  say "RUN_DIR $run is not a folder; not touched"
+  exit 2
+fi
+if [ -d "$run" ] && [ -n "$(ls -A "$run")" ]; then
+  if [ ! -f "$run/$marker" ]; then
+    say "RUN_DIR $run is not empty and is no run folder of this script (no $marker); not touched"
+    exit 2
+  fi
+  rm -rf "$run"
+fi
 mkdir -p "$run/home" "$run/work" "$run/service" "$run/ftp"
+echo "run folder of scripts/main-job.sh; removed and made again by its next run" > "$run/$marker"
+run=$(cd "$run" && pwd)
 
 service_pid=""
 ftp_pid=""
@@ -110,36 +130,19 @@ cat > "$run/machine.json" <<JSON
   }
 }
 JSON
-# The setup wizard's part of the tester script: WIZARD_TESTER names a file with other steps
-# (scripts/main-job-phone.sh: the tester has no microphone and records by telephone).
-if [ -n "${WIZARD_TESTER:-}" ]; then
-  wizard_steps=$(cat "$WIZARD_TESTER")
-else
-  wizard_steps=$(cat <<'STEPS'
-# The setup wizard: microphone and level check, audio test, the tester's e-mail address.
-wait-for page 107
-click Continue_BLWizardDlg
-wait-for page 187
-click Continue_BLWizardDlg
-wait-for page 199
-click Continue_BLWizardDlg
-wait-for page 201
-click Continue_BLWizardDlg
-wait-for page 202
-click Continue_BLWizardDlg
-wait-for page 108
-type username tester@brindle.example
-click Continue_BLWizardDlg
-STEPS
-)
-fi
+# The setup wizard's part of the tester script: scripts/wizard.tester (the end-to-end tests walk
+# the same steps), or WIZARD_TESTER with other steps (scripts/main-job-phone.sh: the tester has no
+# microphone and records by telephone).
+wizard_steps=$(cat "${WIZARD_TESTER:-scripts/wizard.tester}")
+# The recording timer shows the recorded time as MM:SS once the countdown is over.
+record_until=$(printf '%02d:%02d' $((record_seconds / 60)) $((record_seconds % 60)))
 cat > "$run/test-run.tester" <<SCRIPT
 # One test run: record for a few seconds, finish the movie, wait for the uploads, exit.
 $wizard_steps
-# The job's first step is on the bar: record.
+# The job's first step is on the bar: record until the timer shows the recorded time.
 wait-for text Vorevu Vuvuradi
 click 109
-sleep $((record_seconds + 5))
+wait-for text $record_until
 click 111
 # "Are you really done recording?"
 click ButtonOK
@@ -157,84 +160,7 @@ say "orvell ended with status $status"
 
 log="$run/home/Documents/Brindle/brindle.log"
 report=0
-/usr/bin/python3 - "$run" "$log" <<'PY' || report=$?
-import json, os, re, sys
-
-run, log = sys.argv[1], sys.argv[2]
-service = os.path.join(run, "service")
-ok = True
-
-def byte_sum(path):
-    total = 0
-    with open(path, "rb") as f:
-        while block := f.read(1 << 20):
-            total += sum(block)
-    return total & 0xFFFFFFFF
-
-def signed(value):
-    return value - (1 << 32) if value >= 1 << 31 else value
-
-movie_length = movie_sum = None
-log_text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
-if m := re.search(r"file length: (-?\d+)", log_text):
-    movie_length = int(m.group(1))
-if m := re.search(r"file checksum: (-?\d+)", log_text):
-    movie_sum = int(m.group(1))
-
-print("What the service received:")
-received = []
-for folder, how in ((os.path.join(service, "uploadsink"), "upload sink"), (os.path.join(service, "Uploads"), "HTTP PUT"),
-                    (os.path.join(run, "ftp", "RawFiles"), "FTP")):
-    if os.path.isdir(folder):
-        for name in sorted(os.listdir(folder)):
-            path = os.path.join(folder, name)
-            received.append((how, name, os.path.getsize(path), byte_sum(path)))
-if not received:
-    print("  nothing")
-    ok = False
-movies = [r for r in received if r[1].endswith(".fbr")]
-for how, name, size, total in received:
-    check = ""
-    if name.endswith(".fbr"):
-        same = movie_length == size and movie_sum is not None and signed(total) == movie_sum
-        check = "  matches the logged length and checksum" if same else \
-            f"  DOES NOT MATCH the logged length {movie_length} and checksum {movie_sum}"
-        ok = ok and same
-    print(f"  {how:11} {name:16} {size:10} bytes  byte sum {signed(total):12}{check}")
-if not movies:
-    print("  no movie arrived")
-    ok = False
-
-print("Notifications, in order:")
-requests = []
-path = os.path.join(service, "requests.jsonl")
-if os.path.exists(path):
-    requests = [json.loads(line) for line in open(path, encoding="utf-8") if line.strip()]
-pages = ("/ConnectionTest.htm", "/GetTask.aspx", "/JobRecorded.aspx", "/JobUploaded.aspx", "/JobReview.aspx",
-         "/getsrversion.aspx", "/GetNetworkInfo.aspx", "/uploadsink/Logger.aspx")
-sink = {}
-for r in requests:
-    target = r.get("target", "")
-    page = target.split("?")[0]
-    if page.startswith("/cgi-bin/") or page in pages:
-        print(f"  {r.get('time', '')}  {r.get('method', '')} {target}  -> {r.get('status')}")
-    elif page == "/uploadsink/UploadSink.aspx":
-        sink[r.get("status")] = sink.get(r.get("status"), 0) + 1
-if sink:
-    print("Upload sink requests by status: " + ", ".join(f"{k}: {v}" for k, v in sorted(sink.items(), key=str)))
-targets = [r.get("target", "").split("?")[0] for r in requests]
-if "/JobRecorded.aspx" not in targets or "/JobUploaded.aspx" not in targets or \
-        targets.index("/JobRecorded.aspx") > targets.index("/JobUploaded.aspx"):
-    print("  the job-recorded and job-uploaded notifications are missing or out of order")
-    ok = False
-seen = open(os.path.join(run, "tester.log"), encoding="utf-8", errors="replace").read() \
-    if os.path.exists(os.path.join(run, "tester.log")) else ""
-if "Your file uploaded successfully!" not in seen:
-    print("The run did not reach \"Your file uploaded successfully!\"")
-    ok = False
-print(f"Log file: {log}")
-sys.exit(0 if ok else 1)
-PY
+/usr/bin/python3 tools/main-job-report.py "$run" "$log" || report=$?
 say "console output: $run/console.log; what the tester saw: $run/tester.log"
 if [ "$status" -ne 0 ]; then exit "$status"; fi
 exit "$report"

@@ -14,6 +14,9 @@ packages=(
   libzstd-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev xvfb ffmpeg
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libpulse-dev libsoxr-dev pulseaudio pulseaudio-utils espeak-ng sox
+  socat  # the transfer benchmark's loopback yardstick
+  qt6-base-dev qt6-webengine-dev libxcb1-dev
+  xvfb x11-utils openbox imagemagick xdotool
 )
 
 missing=()

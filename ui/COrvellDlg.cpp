@@ -127,7 +127,7 @@ COrvellDlg::COrvellDlg(platform::Window* parent) : platform::Dialog(MainTemplate
 
 COrvellDlg::~COrvellDlg() {
   UploadState::Instance().SetProgressTarget({});
-  FinishBrowserWorkers(true);
+  m_browserWorkers.JoinAll();
   COrvellDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);
 }
@@ -430,15 +430,9 @@ void COrvellDlg::LaunchBrowser(const std::string& url) {
   m_browserRequest.placeWindow = true;
   m_browserRequest.maxSleepTime = GetOrvellApp().m_config.MaxSleepTime;
 
-  FinishBrowserWorkers(false);
   try {
-    auto done = std::make_shared<std::atomic<bool>>(false);
     const BrowserRequest request = m_browserRequest;
-    std::jthread thread([this, request, done](std::stop_token stop) {
-      LaunchBrowserProc(request, stop);
-      *done = true;
-    });
-    m_browserWorkers.push_back(BrowserWorker{std::move(thread), done});
+    m_browserWorkers.Start([this, request](std::stop_token stop) { LaunchBrowserProc(request, stop); });
   } catch (const std::system_error&) {
     GetOrvellApp().MessageBoxExcl("Unable to launch browser");
   }
@@ -450,16 +444,6 @@ void COrvellDlg::LaunchBrowserProc(BrowserRequest request, std::stop_token stop)
   CBrowserStuff browser(request.url, request.placeWindow, request.left, request.top, request.right, request.bottom,
                         request.maxSleepTime, stop);
   m_hBrowserWnd = browser.m_hBrowserWnd;
-}
-
-void COrvellDlg::FinishBrowserWorkers(bool all) {
-  for (auto& worker : m_browserWorkers)
-    if (all) worker.thread.request_stop();
-  std::erase_if(m_browserWorkers, [all](BrowserWorker& worker) {
-    if (!all && !*worker.done) return false;
-    if (worker.thread.joinable()) worker.thread.join();
-    return true;
-  });
 }
 
 void COrvellDlg::OnUpdateStatus() { Log(LOG_INFO, "COrvellDlg::OnUpdateStatus"); }
@@ -484,7 +468,8 @@ void COrvellDlg::OnMovieComplete() {
   }
 
   const std::string reviewUrl = Printf("%s?JobID=%s", app.m_config.ReviewUrl.c_str(), m_strJobNumber.c_str());
-  m_strUploadText = ReplaceAll(ReadTextFile("AskForReview.rtf"), "%%url%%", RtfRun(StripUrlForDisplay(reviewUrl)));
+  m_strUploadText = ReadTextFile("AskForReview.rtf");
+  ReplaceAllInRtf(m_strUploadText, "%%url%%", StripUrlForDisplay(reviewUrl));
   ShowRtf(m_strUploadText, UploadStatus());
   LaunchBrowser(reviewUrl);
 
@@ -509,7 +494,7 @@ void COrvellDlg::OnBnClickedButtonexit() {
 void COrvellDlg::OnDestroy() {
   Log(LOG_INFO, "COrvellDlg::OnDestroy");
   EndUploads();
-  FinishBrowserWorkers(true);
+  m_browserWorkers.JoinAll();
   if (m_pIntro && m_pIntro->IsCreated()) m_pIntro->DestroyWindow();
   platform::Dialog::OnDestroy();
   m_pStatusFont.reset();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/framework/Dialog.h"
+#include "platform/system/WorkerGroup.h"
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBLog.h"
 #include "recording/CFBLogEvents.h"
@@ -162,17 +163,12 @@ private:
   void LayOutBar();
   void PlaceExitButton();
   void LaunchBrowserProc(BrowserRequest request, std::stop_token stop);
-  void FinishBrowserWorkers(bool all);
   UploadJob MakeUploadJob() const;
   bool StartUploadWorker(int worker, void (*proc)(const UploadJob&, std::stop_token), const char* failureText);
   void NotifyService(const char* self, const std::string& pageUrl);
 
   std::atomic<platform::WindowHandle> m_hBrowserWnd{platform::kNoWindow};
-  struct BrowserWorker {
-    std::jthread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<BrowserWorker> m_browserWorkers;
+  platform::WorkerGroup m_browserWorkers;
 };
 
 // The main dialog while it runs (workers post to its window); null before and after.

@@ -97,12 +97,17 @@ LRESULT Desktop::Send(WindowHandle target, UINT message, WPARAM wParam, LPARAM l
     Window* window = FindWindow(target);
     return window != nullptr ? window->WindowProc(message, wParam, lParam) : 0;
   }
+  // The check and the queueing are one step under the state lock: a destroy marks the window
+  // under the same lock and then releases every send queued for it, so a send either sees the
+  // window going and returns 0, or is queued in time to be released.
+  std::shared_ptr<MessageQueue::SentCall> call;
   {
     std::lock_guard lock(m_stateMutex);
     auto it = m_windows.find(target);
     if (it == m_windows.end() || it->second->m_destroying || it->second->m_workerOwned) return 0;
+    call = m_queue.QueueSend(target, message, wParam, lParam);
   }
-  return m_queue.SendAndWait(target, message, wParam, lParam);
+  return call ? m_queue.WaitForSend(call) : 0;
 }
 
 bool Desktop::PostTask(std::function<void()> task) { return m_queue.PostTask(std::move(task)); }
@@ -148,7 +153,15 @@ void Desktop::Activate(Window& window) {
   m_activation.push_back(handle);
 }
 
-void Desktop::StateChangedLocked() { ++m_generation; }
+void Desktop::StateChangedLocked() {
+  ++m_generation;
+  if (EventPump* pump = m_pump.load()) pump->WakeUp();
+}
+
+void Desktop::SetEventPump(EventPump* pump) {
+  m_pump = pump;
+  m_queue.SetPump(pump);
+}
 
 void Desktop::StateChanged() {
   {
@@ -238,6 +251,30 @@ std::string Desktop::MessageBoxLine(const WindowInfo& info) {
   }
 }
 
+std::string Desktop::PageText(const WindowInfo& info) {
+  std::string text;
+  for (const auto& element : info.elements)
+    if (element.id.empty()) text = element.value;
+  return text;
+}
+
+void Desktop::AppendPageLines(const WindowInfo& info, std::vector<std::string>& lines) {
+  if (info.elements.empty()) return;
+  const std::string body = DesktopSnapshot::CollapseSpaces(PageText(info));
+  lines.push_back((info.page >= 0 ? "page " + std::to_string(info.page) : std::string("page")) + ": " + body);
+  for (const auto& element : info.elements) {
+    if (element.id.empty() || !element.visible) continue;
+    const std::string label = DesktopSnapshot::CollapseSpaces(element.value);
+    const std::string state = element.enabled ? "" : " (disabled)";
+    if (element.kind == "button" || element.kind == "link")
+      lines.push_back("  [" + element.id + "] " + label + state);
+    else if (element.kind == "input")
+      lines.push_back("  input [" + element.id + "] = \"" + element.value + "\"" + state);
+    else if (element.kind == "radio" || element.kind == "checkbox")
+      lines.push_back(std::string("  ") + (element.checked ? "(x)" : "( )") + " [" + element.id + "]" + state);
+  }
+}
+
 std::vector<std::string> Desktop::NarrationLocked(const Window& window, const WindowInfo& before,
                                                   bool shownBefore) const {
   std::vector<std::string> lines;
@@ -250,12 +287,14 @@ std::vector<std::string> Desktop::NarrationLocked(const Window& window, const Wi
   };
 
   if (window.m_parent == nullptr) {
+    const bool pageChanged = before.page != now.page || PageText(before) != PageText(now);
     if (!shownBefore && shownNow) {
       if (now.kind == WindowKind::MessageBox) {
         lines.push_back(MessageBoxLine(now));
         return lines;
       }
-      lines.push_back("window: \"" + now.text + "\"");
+      lines.push_back("window: \"" + now.text + "\" (active)");
+      AppendPageLines(now, lines);
       // What the window shows as it opens: its status texts, depth first.
       std::vector<const Window*> pending(window.m_children.rbegin(), window.m_children.rend());
       while (!pending.empty()) {
@@ -268,8 +307,9 @@ std::vector<std::string> Desktop::NarrationLocked(const Window& window, const Wi
     } else if (shownBefore && !shownNow) {
       lines.push_back((now.kind == WindowKind::MessageBox ? "message box closed: \"" : "window closed: \"") +
                       now.text + "\"");
-    } else if (shownNow && before.text != now.text && now.kind != WindowKind::MessageBox) {
-      lines.push_back("window: \"" + now.text + "\"");
+    } else if (shownNow && now.kind != WindowKind::MessageBox) {
+      if (before.text != now.text) lines.push_back("window: \"" + now.text + "\"");
+      if (pageChanged) AppendPageLines(now, lines);
     }
     return lines;
   }

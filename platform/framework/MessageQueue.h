@@ -18,6 +18,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/WinTypes.h"
+#include "platform/framework/EventPump.h"
 
 namespace platform {
 
@@ -45,8 +46,10 @@ public:
   // False after shut-down.
   bool Post(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam);
   bool PostTask(std::function<void()> task);
-  // Queues a send and blocks until the UI thread finished it or it was cancelled (result 0).
-  LRESULT SendAndWait(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam);
+  // Queues a send; null after shut-down or a quit request (nobody would serve it).
+  std::shared_ptr<SentCall> QueueSend(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam);
+  // Blocks until the UI thread finished CALL or it was cancelled (result 0).
+  LRESULT WaitForSend(const std::shared_ptr<SentCall>& call);
   void Finish(const std::shared_ptr<SentCall>& call, LRESULT result);
   // Sends still queued for TARGET return 0; its posted messages, timers and paints are dropped.
   void ForgetWindow(WindowHandle target);
@@ -61,6 +64,9 @@ public:
   // waits until one is, until Wake(), until a quit request, or until DEADLINE (clock time).
   std::optional<Item> Next(Filter filter, bool wait, std::optional<Clock::Duration> deadline = std::nullopt);
   void Wake();
+  // Hands the UI thread's waits to PUMP (null: back to the queue's own wait). Set it while no
+  // loop waits, and clear it before the pump goes away.
+  void SetPump(EventPump* pump);
   // Makes a waiting Next look at the clock again.
   void TimeChanged();
 
@@ -78,6 +84,7 @@ private:
     Clock::Duration due{0};
   };
 
+  void NotifyLocked();
   void CancelSendsLocked(const std::function<bool(const Item&)>& which);
 
   mutable std::mutex m_mutex;
@@ -91,6 +98,7 @@ private:
   bool m_quit{false};
   int m_quitCode{0};
   bool m_shutDown{false};
+  EventPump* m_pump{nullptr};
 };
 
 }  // namespace platform

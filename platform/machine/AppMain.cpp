@@ -4,16 +4,18 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandLine.h"
+#include "platform/framework/TextView.h"
 #include "platform/machine/MachineStart.h"
 
 namespace platform {
 
-int AppMain(int argc, char** argv) {
+int AppMain(int argc, char** argv, const ViewFactories& views) {
   // Whatever the program writes from here on (movies, log copies) is for the user alone.
   ::umask(077);
   const std::string programName =
@@ -45,7 +47,21 @@ int AppMain(int argc, char** argv) {
     return 2;
   }
 
+  std::unique_ptr<DesktopView> view;
+  if (options->view == "text") {
+    view = std::make_unique<TextView>();
+  } else {
+    const auto factory = views.find(options->view);
+    std::string why = factory == views.end() ? "this build has no " + options->view + " view" : std::string();
+    if (factory != views.end()) view = factory->second(why);
+    if (!view) {
+      std::cerr << programName << ": cannot start the " << options->view << " view: " << why << std::endl;
+      return 2;
+    }
+  }
+
   AppRunOptions run;
+  run.view = view.get();
   run.lineTimeout = options->testerTimeout;
   if (options->testerScript) {
     try {

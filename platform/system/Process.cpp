@@ -2,14 +2,13 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <thread>
 
+#include "platform/system/ChildReaper.h"
 #include "platform/system/MachineProfile.h"
 #include "platform/system/Registry.h"
 
@@ -144,7 +143,7 @@ std::optional<ProcessInformation> CreateProcess(const std::string& commandLine) 
   pid_t pid = 0;
   if (::posix_spawn(&pid, program->c_str(), nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
   // Not owned, but reaped when it ends, so that it leaves no zombie behind.
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  ChildReaper::Instance().Adopt(pid);
   return ProcessInformation{static_cast<std::uint32_t>(pid), static_cast<std::uint32_t>(pid)};
 }
 

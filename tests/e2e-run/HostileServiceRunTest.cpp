@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "OrvellRun.h"
+#include "tests/support/OrvellRun.h"
 #include "tests/support/LocalServices.h"
 
 namespace {

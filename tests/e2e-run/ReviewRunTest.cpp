@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvellRun.h"
+#include "tests/support/OrvellRun.h"
 #include "tests/support/LocalServices.h"
 
 namespace {
@@ -27,22 +27,6 @@ click 111
 click ButtonOK
 wait-for text Your recording is saved on this computer.
 close
-)";
-
-// The wizard to its end: microphone check, audio test, e-mail address and the job check.
-const char kWizard[] = R"(wait-for page 107
-click Continue_BLWizardDlg
-wait-for page 187
-click Continue_BLWizardDlg
-wait-for page 199
-click Continue_BLWizardDlg
-wait-for page 201
-click Continue_BLWizardDlg
-wait-for page 202
-click Continue_BLWizardDlg
-wait-for page 108
-type username tester@brindle.example
-click Continue_BLWizardDlg
 )";
 
 class ReviewRun : public ::testing::Test {
@@ -117,7 +101,7 @@ TEST_F(ReviewRun, OfflineRecordsWithoutTheServicesJobAndUploadsNothing) {
 
 TEST_F(ReviewRun, TestModeUsesTheBuiltInJobAndOpensNoReviewPage) {
   Configure("TestMode = 1\n");
-  ASSERT_EQ(run.Run(std::string(kWizard) + kRecordAndClose, {"--tester-timeout", "60"}), 0) << run.errors();
+  ASSERT_EQ(run.Run(OrvellRun::WizardWalk() + kRecordAndClose, {"--tester-timeout", "60"}), 0) << run.errors();
 
   EXPECT_TRUE(Logged("COrvellDlg::OnMovieComplete: Testmode"));
   EXPECT_FALSE(Logged("COrvellDlg::OnMovieComplete: Online"));

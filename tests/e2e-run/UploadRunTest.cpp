@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "OrvellRun.h"
+#include "tests/support/OrvellRun.h"
 #include "tests/support/LocalServices.h"
 
 namespace {
@@ -23,22 +24,9 @@ using testsupport::LocalServices;
 
 const char kJob[] = "20417";  // the service's built-in job
 
-// The wizard to the end (microphone check, audio test, e-mail address), then a recording of about a
-// second after the countdown, finished with Movie Done.
-const char kWizardAndRecording[] = R"(wait-for page 107
-click Continue_BLWizardDlg
-wait-for page 187
-click Continue_BLWizardDlg
-wait-for page 199
-click Continue_BLWizardDlg
-wait-for page 201
-click Continue_BLWizardDlg
-wait-for page 202
-click Continue_BLWizardDlg
-wait-for page 108
-type username tester@brindle.example
-click Continue_BLWizardDlg
-wait-for text Vorevu Vuvuradi
+// After the wizard (OrvellRun::WizardWalk), a recording of about a second after the countdown,
+// finished with Movie Done.
+const char kRecording[] = R"(wait-for text Vorevu Vuvuradi
 click 109
 wait-for text 00:01
 click 111
@@ -76,7 +64,7 @@ protected:
         extra);
   }
 
-  int Run(const std::string& ending) { return run.Run(std::string(kWizardAndRecording) + ending, {"--tester-timeout", "60"}); }
+  int Run(const std::string& ending) { return run.Run(OrvellRun::WizardWalk() + kRecording + ending, {"--tester-timeout", "60"}); }
 
   fs::path DataFolder() const { return run.home() / "Documents" / "Brindle"; }
   std::string LocalMovie() const { return ReadFile(DataFolder() / (std::string(kJob) + ".fbr")); }
@@ -208,52 +196,68 @@ TEST_F(UploadRun, FtpFirstFailingPausesThenUsesHttp) {
   EXPECT_GE(Find("COrvellDlg::DeleteDiagLog: CHttpUploader successfully deleted temp log '", true), 0);
 }
 
-TEST_F(UploadRun, FailuresOfBothTransportsEndInTheErrorStateWithoutLogUpload) {
-  struct Case {
-    const char* name;
-    nlohmann::json faults;
-    bool startFtp;
-    std::string ftpPassword;
-    std::string config;
-    std::vector<std::string> order;
-  };
-  const Case cases[] = {
-      {"FTP first without a server, then the sink down",
-       {{"/uploadsink/UploadSink.aspx", {{{"status", 503}, {"times", 100000}}}}},
-       false,
-       "k71mvtqe5",
-       "[upload]\nHTTPPutFirst = false\n",
-       {"FTP Upload failed.",
-        "COrvellDlg::UploadProc: CHttpUploader upload of '" + DataPath("20417.fbr") +
-            "' failed with error code: 115. Giving up.",
-        "COrvellDlg::OnUploadError"}},
-      {"a sink that answers garbage, then an FTP server that refuses the login",
-       {{"/uploadsink/UploadSink.aspx", {{{"body", "garbage"}, {"times", 100000}}}}},
-       true,
-       "another password",
-       "",
-       {"COrvellDlg::UploadProc: CHttpUploader upload of '" + DataPath("20417.fbr") +
-            "' failed with error code: 120. Switching to FTP.",
-        "FTP Upload failed.", "COrvellDlg::OnUploadError"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LocalServices::Options options;
-    options.faults = c.faults;
-    options.startFtp = c.startFtp;
-    options.ftpPassword = c.ftpPassword;
-    Prepare(options, c.config);
-    ASSERT_EQ(Run("wait-for page 123\nwait-for text 20417\nclick ButtonOK\n"
-                  "wait-for text There was a problem uploading your movie!\nclick 1064\n"),
-              0)
-        << run.errors();
-    ExpectInOrder(c.order);
-    EXPECT_EQ(Find("COrvellDlg::UploadLog"), -1);
-    EXPECT_TRUE(Targets("/JobUploaded.aspx").empty());
-    EXPECT_EQ(Targets("/JobRecorded.aspx").size(), 1u);
-    EXPECT_EQ(Find("COrvellDlg::OnUploadLogComplete"), -1);
-  }
+// Both transports fail: the run ends in the error state without the log's upload. One program run
+// per case, each a test of its own so that the runs can go side by side.
+struct TransportFailure {
+  const char* name;
+  nlohmann::json faults;
+  bool startFtp;
+  std::string ftpPassword;
+  std::string config;
+  // The log messages in their order, given the movie's path.
+  std::vector<std::string> (*order)(const std::string& movie);
+};
+
+// Names the case in test listings.
+void PrintTo(const TransportFailure& c, std::ostream* out) { *out << c.name; }
+
+class UploadRunFailure : public UploadRun, public ::testing::WithParamInterface<TransportFailure> {};
+
+TEST_P(UploadRunFailure, EndsInTheErrorStateWithoutLogUpload) {
+  const TransportFailure& c = GetParam();
+  LocalServices::Options options;
+  options.faults = c.faults;
+  options.startFtp = c.startFtp;
+  options.ftpPassword = c.ftpPassword;
+  Prepare(options, c.config);
+  ASSERT_EQ(Run("wait-for page 123\nwait-for text 20417\nclick ButtonOK\n"
+                "wait-for text There was a problem uploading your movie!\nclick 1064\n"),
+            0)
+      << run.errors();
+  ExpectInOrder(c.order(DataPath("20417.fbr")));
+  EXPECT_EQ(Find("COrvellDlg::UploadLog"), -1);
+  EXPECT_TRUE(Targets("/JobUploaded.aspx").empty());
+  EXPECT_EQ(Targets("/JobRecorded.aspx").size(), 1u);
+  EXPECT_EQ(Find("COrvellDlg::OnUploadLogComplete"), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, UploadRunFailure,
+    ::testing::Values(
+        TransportFailure{"FtpFirstWithoutAServerThenTheSinkDown",
+                         {{"/uploadsink/UploadSink.aspx", {{{"status", 503}, {"times", 100000}}}}},
+                         false,
+                         "k71mvtqe5",
+                         "[upload]\nHTTPPutFirst = false\n",
+                         [](const std::string& movie) {
+                           return std::vector<std::string>{
+                               "FTP Upload failed.",
+                               "COrvellDlg::UploadProc: CHttpUploader upload of '" + movie +
+                                   "' failed with error code: 115. Giving up.",
+                               "COrvellDlg::OnUploadError"};
+                         }},
+        TransportFailure{"SinkAnswersGarbageThenFtpRefusesTheLogin",
+                         {{"/uploadsink/UploadSink.aspx", {{{"body", "garbage"}, {"times", 100000}}}}},
+                         true,
+                         "another password",
+                         "",
+                         [](const std::string& movie) {
+                           return std::vector<std::string>{
+                               "COrvellDlg::UploadProc: CHttpUploader upload of '" + movie +
+                                   "' failed with error code: 120. Switching to FTP.",
+                               "FTP Upload failed.", "COrvellDlg::OnUploadError"};
+                         }}),
+    [](const ::testing::TestParamInfo<TransportFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(UploadRun, WithoutUploadLogTheRunEndsAfterTheMovie) {
   Prepare({}, "[logging]\nUploadLog = false\n");

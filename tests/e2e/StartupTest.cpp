@@ -8,7 +8,7 @@
 #include <optional>
 #include <regex>
 
-#include "OrvellRun.h"
+#include "tests/support/OrvellRun.h"
 #include "platform/system/Registry.h"
 
 namespace {

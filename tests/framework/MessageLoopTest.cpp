@@ -1,7 +1,12 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest-spi.h>
 
 #include "DesktopFixture.h"
 #include "platform/framework/Dialog.h"
@@ -155,6 +160,66 @@ TEST_F(DesktopTest, SendToAWindowThatGoesAwayReturnsZeroWithoutBlocking) {
   late.DestroyWindow();
 }
 
+// Workers send while the UI thread destroys the window, many times over, so that a send's
+// existence check and its queueing fall on both sides of the destroy in some rounds. Nobody serves
+// the queue: a send that slipped in after the destroy would wait for ever, so each round allows
+// 5 s and then shuts the desktop down to release it and fail.
+TEST_F(DesktopTest, SendsRacingADestroyNeverBlock) {
+  constexpr int kRounds = 5000;
+  constexpr int kSenders = 3;
+  std::mutex mutex;
+  std::condition_variable changed;
+  WindowHandle target = kNoWindow;
+  int round = 0;
+  int sendsDone = 0;
+  bool stop = false;
+  std::vector<std::jthread> senders;
+  for (int n = 0; n < kSenders; ++n)
+    senders.emplace_back([&] {
+      for (int seen = 0;;) {
+        WindowHandle handle;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stop || round > seen; });
+          if (stop) return;
+          seen = round;
+          handle = target;
+        }
+        desktop().Send(handle, kPeak, 0, 0);
+        std::lock_guard lock(mutex);
+        ++sendsDone;
+        changed.notify_all();
+      }
+    });
+  int blocked = 0;
+  for (int i = 1; i <= kRounds && blocked == 0; ++i) {
+    Window window;
+    ASSERT_TRUE(window.Create("racing", {}, nullptr, 0));
+    {
+      std::lock_guard lock(mutex);
+      target = window.Handle();
+      round = i;
+    }
+    changed.notify_all();
+    if (i % 2 == 0) std::this_thread::yield();
+    window.DestroyWindow();
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return sendsDone == i * kSenders; })) {
+      blocked = i;
+      lock.unlock();
+      desktop().Shutdown();
+      lock.lock();
+      changed.wait(lock, [&] { return sendsDone == i * kSenders; });
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(blocked, 0) << "a send of round " << blocked << " waited on a destroyed window";
+}
+
 TEST_F(DesktopTest, CommandsReachTheCommandMapOrTheDialogDefaults) {
   struct Recorder : Dialog {
     using Dialog::Dialog;
@@ -175,4 +240,15 @@ TEST_F(DesktopTest, CommandsReachTheCommandMapOrTheDialogDefaults) {
   // Esc cancels, and a modeless dialog is destroyed by it.
   EXPECT_TRUE(dialog.OnKeys("esc"));
   EXPECT_FALSE(dialog.IsCreated());
+}
+
+TEST(ModalWatchdog, EndsAModalLoopThatWouldNeverEndAndFailsTheTest) {
+  Desktop::Instance().Reset();
+  EXPECT_NONFATAL_FAILURE(
+      {
+        testsupport::ModalWatchdog watchdog(std::chrono::seconds(1));
+        EXPECT_FALSE(Desktop::Instance().RunModalLoop([] { return true; }));
+      },
+      "the watchdog told every modal loop to quit");
+  Desktop::Instance().Reset();
 }

@@ -78,7 +78,7 @@ TEST_F(DesktopTest, ScriptThatClosesTheMainDialogEndsWithStatusZero) {
   EXPECT_TRUE(run.reports.empty());
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_GE(run.narration.size(), 3u);
-  EXPECT_EQ(run.narration[0], "window: \"Main\"");
+  EXPECT_EQ(run.narration[0], "window: \"Main\" (active)");
   EXPECT_EQ(run.narration[1], "text: Ready");
   EXPECT_EQ(run.narration.back(), "window closed: \"Main\"");
 }
@@ -162,6 +162,36 @@ TEST_F(DesktopTest, InteractiveCommandsComeFromStandardInput) {
   options.hardExit = [](int) { ADD_FAILURE() << "hard exit"; };
   EXPECT_EQ(RunApplication(app, options), 0);
   ::close(fds[0]);
+}
+
+// At a terminal a line that cannot be carried out is told and the session goes on; help tells
+// what can be clicked on the window shown.
+TEST_F(DesktopTest, InteractiveSessionGoesOnAfterALineThatCannotBeCarriedOut) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string input = "clik 5\nclick 4242\nwait-for text Ready\nhelp\nclose\n";
+  ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fds[1]);
+
+  ScriptedApp app;
+  app.body = [&] { Dialog(MainTemplate()).DoModal(); };
+  std::vector<std::string> reports;
+  std::mutex reportsMutex;
+  AppRunOptions options;
+  options.testerMode = AppRunOptions::TesterMode::Interactive;
+  options.interactiveFd = fds[0];
+  options.lineTimeout = 300ms;
+  options.report = [&](const std::string& line) {
+    std::lock_guard lock(reportsMutex);
+    reports.push_back(line);
+  };
+  options.hardExit = [](int) { ADD_FAILURE() << "hard exit"; };
+  EXPECT_EQ(RunApplication(app, options), 0);
+  ::close(fds[0]);
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0], "tester: line 1: clik 5: unknown command \"clik\"");
+  EXPECT_EQ(reports[1], "tester: line 2: click 4242: there is no control 4242 on screen (waited 0.3 s)");
+  EXPECT_NE(reports[2].find("active window: \"Main\""), std::string::npos) << reports[2];
 }
 
 TEST(TesterScriptTest, BadLinesAreRefusedWithTheirNumberAndReason) {

@@ -24,6 +24,7 @@
 #include "platform/framework/SimulatedBrowser.h"
 #include "platform/system/MachineProfile.h"
 #include "ui/COrvellDlg.h"
+#include "tests/support/ModalWatchdog.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST(BarLayout, WidthAndPlaceFollowTheScreenWidth) {
 
 class MainDialogTest : public ::testing::Test {
 protected:
+  testsupport::ModalWatchdog watchdog;  // first: it goes last
   static constexpr const char* kTester = "tester@example.com";
   static constexpr const char* kTask = "  Kaufen Sie Wanderschuhe f\u00fcr 50 \u20ac & sagen Sie \"gut\" \U0001F600\n";
   static constexpr const char* kSiteUrl = "https://www.shop.example/boots/";

@@ -10,35 +10,6 @@
 
 namespace nettest {
 
-LogCapture::LogCapture() : CLogAppender("%m") { AddAppender(this); }
-
-LogCapture::~LogCapture() { RemoveAppender(this); }
-
-bool LogCapture::Append(LogLevel, const std::string& message) {
-  std::lock_guard lock(m_mutex);
-  m_lines.push_back(message);
-  return true;
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-  std::lock_guard lock(m_mutex);
-  return m_lines;
-}
-
-bool LogCapture::Contains(const std::string& line) const {
-  std::lock_guard lock(m_mutex);
-  for (const auto& l : m_lines)
-    if (l == line) return true;
-  return false;
-}
-
-int LogCapture::Find(const std::string& prefix, int from) const {
-  std::lock_guard lock(m_mutex);
-  for (int i = std::max(from, 0); i < static_cast<int>(m_lines.size()); ++i)
-    if (m_lines[static_cast<size_t>(i)].rfind(prefix, 0) == 0) return i;
-  return -1;
-}
-
 RunningClock::RunningClock()
     : m_pump([this] {
         while (!m_stop.load()) {

@@ -9,26 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "logging/CLogAppender.h"
 #include "platform/base/ManualClock.h"
+#include "tests/support/LogCapture.h"
 
 namespace nettest {
 
-// Collects the messages logged while it lives.
-class LogCapture : public CLogAppender {
-public:
-  LogCapture();
-  ~LogCapture() override;
-  bool Append(LogLevel level, const std::string& message) override;
-  std::vector<std::string> Lines() const;
-  bool Contains(const std::string& line) const;
-  // Index of the first line that begins with PREFIX at or after FROM; -1 when none.
-  int Find(const std::string& prefix, int from = 0) const;
-
-private:
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-};
+using testsupport::LogCapture;
 
 // A manual process clock that is moved a second at a time by a thread of its own, so that pauses
 // measured on it end at once while their count of seconds stays exact.

@@ -21,34 +21,6 @@ const std::filesystem::path kDocuments = [] {
 
 std::filesystem::path DataFolder() { return GetDataFolder(); }
 
-LogCapture::LogCapture() : CLogAppender("%m") { AddAppender(this); }
-LogCapture::~LogCapture() { RemoveAppender(this); }
-
-bool LogCapture::Append(LogLevel, const std::string& message) {
-  std::lock_guard lock(m_mutex);
-  m_lines.push_back(message);
-  return true;
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-  std::lock_guard lock(m_mutex);
-  return m_lines;
-}
-
-bool LogCapture::Contains(const std::string& line) const { return Count(line) > 0; }
-
-int LogCapture::Count(const std::string& line) const {
-  const auto lines = Lines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
-std::vector<std::string> LogCapture::StartingWith(const std::string& prefix) const {
-  std::vector<std::string> found;
-  for (const auto& line : Lines())
-    if (line.rfind(prefix, 0) == 0) found.push_back(line);
-  return found;
-}
-
 platform::HRESULT FakeRecorder::Invoke(platform::DISPID id, platform::DispatchKind kind,
                                        std::vector<platform::Variant>& args, platform::Variant& result) {
   std::lock_guard lock(m_mutex);

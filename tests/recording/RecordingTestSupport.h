@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/COrvellApp.h"
-#include "logging/CLogAppender.h"
+#include "tests/support/LogCapture.h"
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/DispatchObject.h"
 #include "platform/framework/Desktop.h"
@@ -22,24 +22,11 @@
 #include "recording/CFBDorodizu.h"
 #include "recording/CFBPlayer.h"
 #include "recording/CRecordingControls.h"
+#include "tests/support/ModalWatchdog.h"
 
 namespace rectest {
 
-class LogCapture : public CLogAppender {
-public:
-  LogCapture();
-  ~LogCapture() override;
-  bool Append(LogLevel level, const std::string& message) override;
-  std::vector<std::string> Lines() const;
-  bool Contains(const std::string& line) const;
-  int Count(const std::string& line) const;
-  // Lines that begin with PREFIX, in order.
-  std::vector<std::string> StartingWith(const std::string& prefix) const;
-
-private:
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-};
+using testsupport::LogCapture;
 
 // Answers every member with S_OK; property reads give the last value written, or a preset.
 class FakeRecorder : public platform::DispatchObject {
@@ -84,6 +71,7 @@ public:
 // An application object, an empty desktop on a manual clock, and the data folder of the run.
 class PanelTest : public ::testing::Test {
 protected:
+  testsupport::ModalWatchdog watchdog;  // first: it goes last
   PanelTest();
   ~PanelTest() override;
 

@@ -99,7 +99,7 @@ TEST(Capture, StoppingWhileALevelIsHandedOverDoesNotBlock) {
   const CAppConfig config = soundtest::SoundConfig();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    soundtest::CollectingLog log;
+    testsupport::LogCapture log;
     auto dialog = std::make_unique<CSoundOptionsDlg>(nullptr, config);
     ASSERT_TRUE(dialog->CreateModeless());
     DeviceMic mic;

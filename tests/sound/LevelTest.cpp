@@ -14,6 +14,7 @@
 #include "sound/CSoundOptionsDlg.h"
 #include "sound/TSoundInputLevel.h"
 #include "ui/messages/WindowMessages.h"
+#include "tests/support/ModalWatchdog.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -76,6 +77,7 @@ json Tone(int level) { return json{{"kind", "tone"}, {"level", level}, {"frequen
 
 class LevelCheck : public ::testing::Test {
 protected:
+  testsupport::ModalWatchdog watchdog;  // first: it goes last
   static constexpr std::uint32_t kVolumeId = 3;  // MUX 1, mute 2, volume 3
   static constexpr std::uint32_t kMuteId = 2;
 
@@ -121,7 +123,7 @@ protected:
   platform::ManualClock clock;
   platform::ScopedClock useClock{clock};
   CAppConfig config = soundtest::SoundConfig();
-  soundtest::CollectingLog log;
+  testsupport::LogCapture log;
   std::unique_ptr<soundtest::Hardware> hardware;
   std::unique_ptr<Owner> owner;
   std::unique_ptr<CSoundOptionsDlg> dialog;

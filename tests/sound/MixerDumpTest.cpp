@@ -20,7 +20,7 @@ TEST(MixerDump, DescribesEveryLineAndControl) {
                             { "type": "MUTE", "name": "Mic Mute", "shortName": "Mute", "flags": 2147483651 } ] },
             { "name": "MIDI", "shortName": "Midi", "type": 4660, "target": "MidiIn", "flags": 32770 } ] },
         { "name": "Broken", "type": "Speakers", "fail": ["info"] } ] } ] })"));
-  soundtest::CollectingLog log;
+  testsupport::LogCapture log;
   CMixerDump dump;
   dump.DumpMixers();
   EXPECT_NE(dump.OpenMixer(), platform::kNoMixer);  // left open for the application to close
@@ -86,10 +86,10 @@ TEST(MixerDump, DescribesEveryLineAndControl) {
 TEST(MixerDump, EveryMixerInTurnAndTheLastStaysOpen) {
   soundtest::Hardware hardware(json::parse(R"({ "mixers": [ { "name": "One" }, { "name": "Two", "fail": ["caps"] },
                                                             { "name": "Three" } ] })"));
-  soundtest::CollectingLog log;
+  testsupport::LogCapture log;
   CMixerDump dump;
   dump.DumpMixers();
-  EXPECT_EQ(log.LinesStartingWith("openMixer: "), (std::vector<std::string>{"openMixer: One", "openMixer: Three"}));
+  EXPECT_EQ(log.StartingWith("openMixer: "), (std::vector<std::string>{"openMixer: One", "openMixer: Three"}));
   EXPECT_TRUE(log.Contains("mixerDev: mixerGetDevCaps failed[6] for mixer 1"));
   EXPECT_EQ(hardware.Audio().OpenMixers(), 1u);
   std::uint32_t id = 0;

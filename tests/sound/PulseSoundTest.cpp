@@ -68,7 +68,7 @@ protected:
   }
 
   testsupport::PrivatePulse pulse;
-  soundtest::CollectingLog log;
+  testsupport::LogCapture log;
   platform::ScopedAudioSystem scope{std::make_unique<PulseAudioSystem>()};
   platform::AudioSystem* audio{nullptr};
 };
@@ -84,7 +84,7 @@ TEST_F(PulseSound, MicrophonesAreTheServersSourcesWithoutMonitors) {
 
   DumpMixers();
   EXPECT_TRUE(log.Contains("mixerDev: TestMicrophone"));
-  EXPECT_FALSE(log.LinesStartingWith("redrawLineInfo: \t\tShort Name: 'TestMicrophone'").empty());
+  EXPECT_FALSE(log.StartingWith("redrawLineInfo: \t\tShort Name: 'TestMicrophone'").empty());
 }
 
 TEST_F(PulseSound, VolumeAndMuteControlsActOnTheRealSource) {
@@ -280,7 +280,7 @@ TEST_F(PulseSound, AServerKilledMidCaptureEndsTheCaptureAndTheLogNamesTheCause) 
   sound.GetDeviceMics();
   EXPECT_TRUE(sound.deviceMicsList.empty());
   EXPECT_TRUE(log.Contains("TSoundDorodizu::GetDeviceMics: failed waveInGetNumDevs, Exit"));
-  const auto causes = log.LinesStartingWith("TSoundDorodizu::GetDeviceMics: cannot connect to the sound server");
+  const auto causes = log.StartingWith("TSoundDorodizu::GetDeviceMics: cannot connect to the sound server");
   EXPECT_EQ(causes.size(), 1u);
 }
 

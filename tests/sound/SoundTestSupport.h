@@ -10,30 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/config/CAppConfig.h"
-#include "logging/CLogAppender.h"
+#include "tests/support/LogCapture.h"
 #include "platform/audio/SimulatedAudioSystem.h"
 
 namespace soundtest {
 
-// Collects every logged message (any thread) while it lives.
-class CollectingLog : public CLogAppender {
-public:
-  CollectingLog();
-  ~CollectingLog() override;
-  bool Append(LogLevel level, const std::string& message) override;
-  std::vector<std::string> Lines() const;
-  // The lines that start with PREFIX, in order.
-  std::vector<std::string> LinesStartingWith(const std::string& prefix) const;
-  bool Contains(const std::string& line) const;
-  // Waits (real time, bounded) until some line contains TEXT.
-  bool WaitForText(const std::string& text) const;
-  void Clear();
-
-private:
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_changed;
-  std::vector<std::string> m_lines;
-};
 
 // Installs the sound hardware of SECTION as the audio port for the life of the object.
 class Hardware {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/config/CAppConfig.h"
-#include "logging/CLogAppender.h"
+#include "tests/support/LogCapture.h"
 #include "logging/Log.h"
 
 namespace {
@@ -115,31 +115,20 @@ TEST(Config, FileRules) {
   }
 }
 
-// Collects formatted messages for inspection.
-class CollectingAppender : public CLogAppender {
-public:
-  CollectingAppender() : CLogAppender("%m") { AddAppender(this); }
-  ~CollectingAppender() override { RemoveAppender(this); }
-  bool Append(LogLevel level, const std::string& message) override {
-    if (level >= m_threshold) lines.push_back(*FormatMessage(level, message));
-    return true;
-  }
-  std::vector<std::string> lines;
-};
-
 TEST(Config, LogConfigWritesTheLabelledValuesInFieldOrder) {
   CAppConfig config;
   config.LoadDefaults("/nonexistent/Orvell.cfg");
-  CollectingAppender log;
+  testsupport::LogCapture capture(LOG_INFO);
   config.LogConfig();
-  ASSERT_EQ(log.lines.size(), 48u);
-  EXPECT_EQ(log.lines.front(), "log: connectionTestUrl: http://www.brindle.example/ConnectionTest.htm");
-  EXPECT_EQ(log.lines[6], "log: uploadPassword: ***");
-  EXPECT_EQ(log.lines[7], "log: ftpUploadTimeout: 30");
-  EXPECT_EQ(log.lines[13], "log: httpPutFirst: 1");
-  EXPECT_EQ(log.lines[27], "log: showSoundDialog: 0");
-  EXPECT_EQ(log.lines[45], "log: diaglogging: 1");
-  EXPECT_EQ(log.lines.back(), "log: retrydelaydiaglog: 5");
+  const std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 48u);
+  EXPECT_EQ(lines.front(), "log: connectionTestUrl: http://www.brindle.example/ConnectionTest.htm");
+  EXPECT_EQ(lines[6], "log: uploadPassword: ***");
+  EXPECT_EQ(lines[7], "log: ftpUploadTimeout: 30");
+  EXPECT_EQ(lines[13], "log: httpPutFirst: 1");
+  EXPECT_EQ(lines[27], "log: showSoundDialog: 0");
+  EXPECT_EQ(lines[45], "log: diaglogging: 1");
+  EXPECT_EQ(lines.back(), "log: retrydelaydiaglog: 5");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/system/Process.h"
 #include "platform/system/SystemMetrics.h"
 #include "ui/CBrowserStuff.h"
+#include "tests/support/ModalWatchdog.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(BrowserCommand, SplitsAsTheProgramsPlatformDoes) {
 
 class BrowserLaunch : public ::testing::Test {
 protected:
+  testsupport::ModalWatchdog watchdog;  // first: it goes last
   void SetUp() override {
     platform::Desktop::Instance().Reset();
     std::random_device random;

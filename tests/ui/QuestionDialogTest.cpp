@@ -5,6 +5,7 @@
 
 #include "platform/framework/Desktop.h"
 #include "ui/html/CHtmlDialogBase.h"
+#include "tests/support/ModalWatchdog.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ protected:
 
 class QuestionDialogTest : public ::testing::Test {
 protected:
+  testsupport::ModalWatchdog watchdog;  // first: it goes last
   void SetUp() override { platform::Desktop::Instance().Reset(); }
   void TearDown() override { platform::Desktop::Instance().Reset(); }
 

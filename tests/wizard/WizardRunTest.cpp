@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "OrvellRun.h"
+#include "tests/support/OrvellRun.h"
 
 namespace {
 

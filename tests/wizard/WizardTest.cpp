@@ -22,6 +22,7 @@
 #include "ui/CBLWizardDlg.h"
 #include "ui/COrvellDlg.h"
 #include "ui/messages/WindowMessages.h"
+#include "tests/support/ModalWatchdog.h"
 
 using namespace std::chrono_literals;
 
@@ -88,6 +89,7 @@ protected:
 
 class WizardTest : public ::testing::Test {
 protected:
+  testsupport::ModalWatchdog watchdog;  // first: it goes last
   WizardTest() {
     platform::Desktop::Instance().Reset();
     app.m_config.MaxAudioTestTime = 60;

@@ -1,7 +1,5 @@
 #include "ui/upload/UploadState.h"
 
-#include <algorithm>
-
 #include "logging/DataFolder.h"
 #include "net/CHttpUploadBase.h"
 #include "platform/framework/Desktop.h"
@@ -11,7 +9,7 @@ UploadState& UploadState::Instance() {
   return state;
 }
 
-UploadState::UploadState() {
+UploadState::UploadState() : m_workers([] { platform::Desktop::Instance().Wake(); }) {
   // Workers use these process-wide objects until they are joined, which may be as late as this
   // object's own end: made before it, they are destroyed after it.
   platform::Desktop::Instance();
@@ -20,16 +18,9 @@ UploadState::UploadState() {
   CHttpUploadBase::OpenSession();
 }
 
-UploadState::~UploadState() {
-  // The process ends: whatever still runs is asked to stop and joined before the objects it uses go.
-  std::vector<std::unique_ptr<Thread>> threads;
-  {
-    std::lock_guard lock(m_mutex);
-    threads.swap(m_threads);
-  }
-  for (auto& t : threads) t->thread.request_stop();
-  threads.clear();
-}
+// The process ends: the worker group asks whatever still runs to stop and joins it before the
+// objects it uses go.
+UploadState::~UploadState() = default;
 
 void UploadState::Reset() {
   {
@@ -42,62 +33,19 @@ void UploadState::Reset() {
 }
 
 void UploadState::Start(Worker worker, std::function<void(std::stop_token)> body) {
-  std::unique_lock lock(m_mutex);
-  ReapEnded(lock);
-  auto entry = std::make_unique<Thread>();
-  entry->worker = worker;
-  Thread* self = entry.get();
-  // The reference is stored before the thread can clear it: the body's end waits for this lock.
-  entry->thread = std::jthread([this, self, body = std::move(body)](std::stop_token stop) {
-    body(stop);
-    {
-      std::lock_guard ended(m_mutex);
-      self->ended = true;
-    }
-    platform::Desktop::Instance().Wake();
-  });
-  m_threads.push_back(std::move(entry));
+  m_workers.Start(std::move(body), static_cast<int>(worker));
 }
 
-void UploadState::ReapEnded(std::unique_lock<std::mutex>& lock) {
-  std::vector<std::unique_ptr<Thread>> ended;
-  std::erase_if(m_threads, [&](std::unique_ptr<Thread>& t) {
-    if (!t->ended) return false;
-    ended.push_back(std::move(t));
-    return true;
-  });
-  lock.unlock();
-  ended.clear();  // joins; each has returned from its body already
-  lock.lock();
-}
-
-bool UploadState::IsRunning(Worker worker) const {
-  std::lock_guard lock(m_mutex);
-  return std::any_of(m_threads.begin(), m_threads.end(),
-                     [worker](const std::unique_ptr<Thread>& t) { return t->worker == worker && !t->ended; });
-}
-
-bool UploadState::AllEnded() const {
-  return std::all_of(m_threads.begin(), m_threads.end(), [](const std::unique_ptr<Thread>& t) { return t->ended; });
-}
+bool UploadState::IsRunning(Worker worker) const { return m_workers.AnyRunning(static_cast<int>(worker)); }
 
 bool UploadState::WaitFor(Worker worker, platform::Clock::Duration limit) {
   return platform::Desktop::Instance().WaitDispatchingSent([this, worker] { return !IsRunning(worker); }, limit);
 }
 
 bool UploadState::StopAll(platform::Clock::Duration limit) {
-  {
-    std::lock_guard lock(m_mutex);
-    for (auto& t : m_threads) t->thread.request_stop();
-  }
-  const bool ended = platform::Desktop::Instance().WaitDispatchingSent(
-      [this] {
-        std::lock_guard lock(m_mutex);
-        return AllEnded();
-      },
-      limit);
-  std::unique_lock lock(m_mutex);
-  ReapEnded(lock);
+  m_workers.RequestStopAll();
+  const bool ended = platform::Desktop::Instance().WaitDispatchingSent([this] { return m_workers.AllEnded(); }, limit);
+  m_workers.JoinEnded();
   return ended;
 }
 

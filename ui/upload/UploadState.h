@@ -4,9 +4,9 @@
 // diagnostic log's name and running flag, the progress state, and the window whose controls the
 // progress reports update.
 //
-// A worker is started with Start, which remembers it before it runs; the worker's reference is
-// cleared when its body returns. The thread objects themselves stay here until they are joined
-// (by the next start, by StopAll, or when the process ends), so no thread is ever left detached.
+// A worker is started with Start, which remembers it before it runs; it counts as running until
+// its body returns. The threads are a worker group's: joined by the next start, by StopAll, or
+// when the process ends, so no thread is ever left detached.
 // StopAll asks every worker to stop (its stop token) and waits for it with a time limit; a worker
 // checks its token between steps, in its pauses and in its progress reports.
 //
@@ -18,10 +18,9 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/system/WorkerGroup.h"
 #include "ui/upload/UploadProgress.h"
 
 class COrvellDlg;
@@ -84,17 +83,7 @@ public:
 private:
   UploadState();
 
-  struct Thread {
-    Worker worker{Worker::Upload};
-    bool ended{false};  // under m_mutex
-    std::jthread thread;  // last: joined before the rest of the entry goes
-  };
-  // Joins the threads that have ended. With m_mutex held by the caller's LOCK.
-  void ReapEnded(std::unique_lock<std::mutex>& lock);
-  bool AllEnded() const;  // with m_mutex held
-
   mutable std::mutex m_mutex;
-  std::vector<std::unique_ptr<Thread>> m_threads;
   std::string m_diagName;
   bool m_diagRunning{false};
 
@@ -102,4 +91,7 @@ private:
   UploadProgress m_progress;
   std::uint32_t m_checkTime{10000};
   UploadProgressTarget m_progressTarget;
+
+  // Last: its end stops and joins the workers before the state they use goes.
+  platform::WorkerGroup m_workers;
 };

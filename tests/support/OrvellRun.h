@@ -14,6 +14,10 @@ public:
   OrvellRun(const OrvellRun&) = delete;
   OrvellRun& operator=(const OrvellRun&) = delete;
 
+  // The setup wizard walked from its first page with a working microphone, as tester lines: the
+  // steps of scripts/wizard.tester, which the main job walks too.
+  static std::string WizardWalk();
+
   void SetConfig(const std::string& text);
   void SetMachine(const std::string& json);
   // Runs orvell with SCRIPT as its tester script; returns the exit status.

@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,14 @@ OrvellRun::OrvellRun() {
 OrvellRun::~OrvellRun() {
   std::error_code ec;
   fs::remove_all(m_dir, ec);
+}
+
+std::string OrvellRun::WizardWalk() {
+  const fs::path file = fs::path(ORVELL_SOURCE_DIR) / "scripts" / "wizard.tester";
+  std::string steps = ReadFile(file);
+  if (steps.empty()) throw std::runtime_error("no wizard steps in " + file.string());
+  if (steps.back() != '\n') steps += '\n';
+  return steps;
 }
 
 void OrvellRun::SetConfig(const std::string& text) { std::ofstream(m_work / "Orvell.cfg") << text; }

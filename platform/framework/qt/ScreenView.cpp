@@ -1,0 +1,172 @@
+#include "platform/framework/qt/ScreenView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "platform/framework/Desktop.h"
+#include "platform/framework/qt/TopLevelWindow.h"
+
+namespace platform::qt {
+namespace {
+
+// QApplication keeps references to these for its whole life.
+int g_argc = 1;
+char g_programName[] = "orvell";
+char* g_argv[] = {g_programName, nullptr};
+
+long long EpochMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+ScreenView::ScreenView() {
+  // The web engine shares one GL context with the widgets; this must be said before the
+  // application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web engine tells its start-up parameters at info level; standard error is the view's.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  m_application = std::make_unique<QApplication>(g_argc, g_argv);
+  QApplication::setQuitOnLastWindowClosed(false);  // the desktop decides when the program ends
+  m_dispatcher = QAbstractEventDispatcher::instance();
+  m_timeout = std::make_unique<QTimer>();
+  m_timeout->setSingleShot(true);
+  m_timeout->setTimerType(Qt::PreciseTimer);
+  QObject::connect(m_timeout.get(), &QTimer::timeout, [] {});  // its only job is to end a wait
+  m_timing = std::getenv("ORVELL_SCREEN_TIMING") != nullptr;
+  m_pagesTimer = std::make_unique<QTimer>();
+  m_pagesTimer->setSingleShot(true);
+  QObject::connect(m_pagesTimer.get(), &QTimer::timeout, [this] { AllowPages(); });
+}
+
+void ScreenView::AllowPages() {
+  if (m_pagesReady) return;
+  m_pagesReady = true;
+  m_generation = ~std::uint64_t{0};  // bring every window in line again, pages included
+}
+
+ScreenView::~ScreenView() {
+  m_windows.clear();
+  m_pagesTimer.reset();
+  m_timeout.reset();
+  m_dispatcher = nullptr;
+  m_application.reset();
+}
+
+void ScreenView::Attach(Desktop& desktop) {
+  m_desktop = &desktop;
+  m_input = std::make_unique<DesktopInput>(desktop);
+  desktop.SetEventPump(this);
+  m_pagesTimer->start(300);
+  Sync();
+}
+
+void ScreenView::Detach(Desktop& desktop) {
+  desktop.SetEventPump(nullptr);
+  m_windows.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m_input.reset();
+  m_desktop = nullptr;
+}
+
+void ScreenView::Wait(std::optional<std::chrono::steady_clock::duration> timeout) {
+  Sync();
+  if (timeout && *timeout <= std::chrono::steady_clock::duration::zero()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } else {
+    if (timeout) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
+      m_timeout->start(static_cast<int>(std::min<long long>(ms, 24LL * 3600 * 1000)));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    m_timeout->stop();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Sync();
+}
+
+void ScreenView::WakeUp() {
+  if (QAbstractEventDispatcher* dispatcher = m_dispatcher.load()) dispatcher->wakeUp();
+}
+
+void ScreenView::Sync() {
+  if (m_desktop == nullptr) return;
+  const DesktopSnapshot snapshot = m_desktop->Snapshot();
+  if (snapshot.generation == m_generation) return;
+  m_generation = snapshot.generation;
+
+  // A window of the desktop keeps its real window while it exists, shown or hidden, so that other
+  // programs see one window for it.
+  std::set<WindowHandle> existing;
+  for (const WindowInfo& info : snapshot.windows) {
+    if (!info.IsTopLevel()) continue;
+    existing.insert(info.handle);
+    auto found = m_windows.find(info.handle);
+    if (!info.shown) {
+      if (found != m_windows.end() && found->second->isVisible()) found->second->hide();
+      continue;
+    }
+    auto& window = m_windows[info.handle];
+    if (!window) {
+      window = std::make_unique<TopLevelWindow>(info, *m_input);
+      window->onMapped = [this](const std::string& caption) {
+        if (m_timing) Timing("drawn window \"" + caption + "\"");
+        if (!m_pagesReady) m_pagesTimer->start(0);
+      };
+      if (m_timing) window->onPageDrawn = [this](int page) { Timing("drawn page " + std::to_string(page)); };
+      // A window manager focuses windows as they map: the desktop's active window takes the focus
+      // back whenever another of them is mapped.
+      window->onExposed = [this] {
+        if (auto it = m_windows.find(m_active); it != m_windows.end() && it->second->IsExposed()) it->second->Activate();
+      };
+    }
+    window->Update(info, snapshot, m_pagesReady);
+  }
+  std::erase_if(m_windows, [&](const auto& entry) { return existing.count(entry.first) == 0; });
+
+  if (snapshot.active != m_active) {
+    m_active = snapshot.active;
+    for (auto& [handle, window] : m_windows)
+      if (handle != m_active) window->ForgetActivation();
+    if (auto it = m_windows.find(m_active); it != m_windows.end()) it->second->Activate();
+  }
+}
+
+std::optional<std::string> ScreenView::SaveScreenshot(const std::filesystem::path& file) {
+  // What the desktop shows now, drawn: wait (a few seconds at most) until every window and page is
+  // on the screen, serving Qt's events meanwhile.
+  Sync();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto allDrawn = [this] {
+    return std::all_of(m_windows.begin(), m_windows.end(),
+                       [](const auto& entry) { return !entry.second->isVisible() || entry.second->IsDrawn(); });
+  };
+  while (!allDrawn() && std::chrono::steady_clock::now() < deadline) {
+    m_timeout->start(50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    m_timeout->stop();
+    Sync();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);  // the last paints reach the server
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return std::string("there is no screen");
+  const QPixmap picture = screen->grabWindow(0);
+  if (picture.isNull()) return std::string("the screen could not be grabbed");
+  if (!picture.save(QString::fromStdString(file.string()), "PNG")) return "cannot write " + file.string();
+  return std::nullopt;
+}
+
+void ScreenView::Timing(const std::string& what) const {
+  std::cerr << "screen: " << EpochMilliseconds() << " " << what << std::endl;
+}
+
+}  // namespace platform::qt
