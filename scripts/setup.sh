@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib libsamplerate0-dev libgumbo-dev libpng-dev
+  libzstd-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev xvfb ffmpeg
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libpulse-dev libsoxr-dev pulseaudio pulseaudio-utils espeak-ng sox
   socat  # the transfer benchmark's loopback yardstick
   qt6-base-dev qt6-webengine-dev libxcb1-dev

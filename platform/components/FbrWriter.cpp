@@ -55,28 +55,28 @@ bool FbrWriter::Open(const std::string& path, const std::string& settings, std::
   return true;
 }
 
-void FbrWriter::WriteChunk(const char* tag, const std::string& payload) {
+void FbrWriter::WriteChunk(const char* tag, std::string_view head, std::string_view body) {
   if (!m_file.is_open() || m_failed) return;
   std::string chunk(tag, 4);
-  PutU32(chunk, static_cast<std::uint32_t>(payload.size()));
-  chunk += payload;
+  PutU32(chunk, static_cast<std::uint32_t>(head.size() + body.size()));
+  chunk += head;
   errno = 0;
   m_file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  m_file.write(body.data(), static_cast<std::streamsize>(body.size()));
   m_file.flush();
   if (!m_file) {
     m_failed = true;
     m_writeError = errno ? std::strerror(errno) : "write error";
     return;
   }
-  m_bytesKept += chunk.size();
+  m_bytesKept += chunk.size() + body.size();
 }
 
-void FbrWriter::WriteFrame(std::uint32_t timeMs, const std::string& screen) {
-  std::string payload;
-  PutU32(payload, timeMs);
-  PutU32(payload, m_frames);
-  payload += screen;
-  WriteChunk("FRAM", payload);
+void FbrWriter::WriteFrame(std::uint32_t timeMs, std::string_view frame) {
+  std::string head;
+  PutU32(head, timeMs);
+  PutU32(head, m_frames);
+  WriteChunk("FRAM", head, frame);
   ++m_frames;
 }
 

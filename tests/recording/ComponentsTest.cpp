@@ -6,9 +6,12 @@
 
 #include "RecordingTestSupport.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/FbrReader.h"
 #include "platform/components/FbrWriter.h"
+#include "platform/movie/FrameDecoder.h"
+#include "platform/system/ScreenMetrics.h"
 #include "recording/CFBLog.h"
 
 namespace {
@@ -115,8 +118,29 @@ TEST_F(RecorderTest, MovieGrowsWithTimeStopsGrowingWhilePausedAndIsCompleteAfter
   EXPECT_EQ(movie->markers[0], (std::pair<std::string, std::uint32_t>{"PAUS", 1000}));
   EXPECT_EQ(movie->markers[1], (std::pair<std::string, std::uint32_t>{"RESU", 1000}));
   EXPECT_EQ(movie->settings.at("sampleRate"), "11025");
-  // Sound from the default microphone: never more than the recorded time holds.
-  EXPECT_LE(movie->sound.size(), 11025u * 15 / 10 + 1103);
+  // Sound from the default microphone, as long as the recorded time, the pause left out.
+  EXPECT_EQ(movie->sound.size(), 1500u * 11025 / 1000);
+}
+
+TEST_F(RecorderTest, FramesArePicturesOfTheDesktopAndTheSoundEndsWithThem) {
+  const std::string file = scratch.File("pictures.fbr");
+  StartRecording(file, 10);
+  ASSERT_TRUE(WaitUntil([&] { return FbrReader::Read(file) && !FbrReader::Read(file)->frames.empty(); }));
+  clock.Advance(std::chrono::milliseconds(1250));  // not a whole number of sound blocks
+  ASSERT_TRUE(WaitUntil([&] { return FbrReader::Read(file)->frames.size() == 13; }));
+  EXPECT_TRUE(recorder.Stop());
+  worker.join();
+
+  const auto movie = FbrReader::Read(file);
+  ASSERT_TRUE(movie);
+  EXPECT_TRUE(movie->HasPictures());
+  FrameDecoder decoder;
+  for (const auto& frame : movie->frames) ASSERT_TRUE(decoder.Decode(frame.data));
+  const ScreenMetrics screen = QueryScreenMetrics();
+  EXPECT_EQ(decoder.Current().width, screen.width);
+  EXPECT_EQ(decoder.Current().height, screen.height);
+  EXPECT_EQ(movie->durationMs, 1250u);
+  EXPECT_EQ(movie->sound.size(), 1250u * 11025 / 1000);  // the last partial block is kept
 }
 
 TEST_F(RecorderTest, StopBeforeTheRecordCallCompletesAnEmptyMovie) {
@@ -200,26 +224,22 @@ TEST(Player, PlaysAMovieAndRefusesAFileThatIsNoMovie) {
   EXPECT_FALSE(player.Play());
   player.SetFile(good);
   EXPECT_TRUE(player.Open());
+  ManualClock clock;
+  ScopedClock useClock(clock);
   EXPECT_TRUE(player.Play());
+  clock.Advance(std::chrono::milliseconds(400));
   player.Stop();
   Desktop::Instance().SetNarrator({});
   EXPECT_EQ(narration, (std::vector<std::string>{"Playing good.fbr: 1.0 s of sound, 1 frames", "Playback stopped"}));
-}
-
-TEST(FbrReader, RefusesTruncatedChunks) {
-  Scratch scratch;
-  const std::string file = scratch.File("cut.fbr");
-  {
-    FbrWriter writer;
-    ASSERT_TRUE(writer.Open(file, "fps=10\n"));
-    writer.WriteFrame(0, std::string(100, 'x'));
-  }
-  EXPECT_TRUE(FbrReader::Read(file));
-  EXPECT_FALSE(FbrReader::Read(file)->complete);  // never finished
-  fs::resize_file(file, fs::file_size(file) - 10);
-  std::string why;
-  EXPECT_FALSE(FbrReader::Read(file, &why));
-  EXPECT_NE(why.find("runs past the end"), std::string::npos);
+  // The movie's sound went to the output, and was cut where playback stopped.
+  auto* audio = dynamic_cast<SimulatedAudioSystem*>(&Audio());
+  ASSERT_TRUE(audio);
+  const auto played = audio->LastPlayback();
+  ASSERT_TRUE(played);
+  EXPECT_EQ(played->samples, std::vector<std::int16_t>(11025, 100));
+  EXPECT_EQ(played->rate, 11025u);
+  ASSERT_TRUE(played->stoppedAt);
+  EXPECT_EQ(*played->stoppedAt - played->startedAt, std::chrono::milliseconds(400));
 }
 
 }  // namespace

@@ -75,6 +75,20 @@ std::string PulseAudioSystem::LastFailure() const {
   return m_failure;
 }
 
+MMRESULT PulseAudioSystem::WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) {
+  std::lock_guard lock(m_mutex);
+  if (rate == 0) return MMSYSERR_INVALPARAM;
+  if (!m_playback) m_playback = std::make_unique<PulsePlayback>();
+  if (!m_playback->Play(std::move(samples), rate, 1)) return Fail(m_playback->Failure());
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseAudioSystem::WaveOutStop() {
+  std::lock_guard lock(m_mutex);
+  if (m_playback) m_playback->Stop();
+  return MMSYSERR_NOERROR;
+}
+
 MMRESULT PulseAudioSystem::Fail(const std::string& cause, MMRESULT result) {
   m_failure = cause;
   return result;

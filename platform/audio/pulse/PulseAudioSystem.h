@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/pulse/PulsePlayback.h"
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/SourceLines.h"
 
@@ -68,6 +69,9 @@ public:
                                   const std::vector<std::uint32_t>& values) override;
   MMRESULT MixerGetControlListText(HMIXER handle, std::uint32_t controlId, std::vector<MixerListText>& items) override;
   MMRESULT WaveOutGetPreferredDevice(std::uint32_t& device) override;
+  // Playback on the server's default output (PulsePlayback).
+  MMRESULT WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) override;
+  MMRESULT WaveOutStop() override;
 
   // The cause of the latest failure that came from the server; empty when none.
   std::string LastFailure() const override;
@@ -97,6 +101,7 @@ private:
   std::shared_ptr<pulse::PulseConnection> m_connection;
   std::vector<pulse::DeviceRecord> m_sources;  // the wave-in devices, as last read
   std::string m_failure;
+  std::unique_ptr<PulsePlayback> m_playback;  // made on the first WaveOutPlay
   std::map<HMIXER, std::string> m_openMixers;  // by source name
   std::map<HWAVEIN, std::pair<std::uint32_t, std::shared_ptr<PulseCapture>>> m_openWaveIns;
   std::uintptr_t m_nextHandle{0x100};

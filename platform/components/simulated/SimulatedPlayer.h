@@ -1,10 +1,10 @@
 #pragma once
-// The simulated playback component: it opens a .fbr movie (1 names it, 2 opens it, 3 plays it,
-// 18 stops) and tells the tester on the desktop's narration what it plays: the file and how many
-// seconds of sound and frames it holds. With the machine's sound (profile "sound": "system") it
-// also plays the movie's sound through the sound server's default output. A file that cannot be
-// read makes open fail (and is reported to the recorder log component when reporting, 56, is on).
-// The video window (48) is kept.
+// The playback component: it opens a .fbr movie (1 names it, 2 opens it, 3 plays it, 18 stops),
+// plays the movie's sound on the machine's output through the audio port, and tells the tester on
+// the desktop's narration what it plays: the file and how many seconds of sound and frames it
+// holds. With the machine's sound (profile "sound": "system") that is the sound server's default
+// output. A file that cannot be read makes open fail (and is reported to the recorder log component
+// when reporting, 56, is on). The video window (48) is kept.
 //
 // Threading: any thread.
 
@@ -18,8 +18,6 @@
 #include "platform/components/FbrReader.h"
 
 namespace platform {
-
-class PulsePlayback;
 
 class SimulatedPlayer : public DispatchObject {
 public:
@@ -39,7 +37,6 @@ private:
   bool m_logEnabled{false};
   std::optional<FbrMovie> m_movie;
   bool m_playing{false};
-  std::unique_ptr<PulsePlayback> m_playback;
 };
 
 }  // namespace platform
