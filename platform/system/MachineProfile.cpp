@@ -117,6 +117,9 @@ const std::map<std::string, SectionCheck>& Sections() {
   return sections;
 }
 
+// Sections that "system" may stand for: the real machine answers them.
+bool TakesSystem(const std::string& section) { return section == "classesRoot"; }
+
 std::shared_ptr<const MachineProfile>& Current() {
   static std::shared_ptr<const MachineProfile> current = std::make_shared<const MachineProfile>(MachineProfile::builtIn());
   return current;
@@ -144,6 +147,10 @@ MachineProfile MachineProfile::fromJson(const json& doc, const std::string& orig
   for (const auto& [key, value] : doc.items()) {
     auto it = sections.find(key);
     if (it == sections.end()) Fail(origin, key, "unknown key");
+    if (value == "system") {
+      if (!TakesSystem(key)) Fail(origin, key, "the real machine cannot answer section");
+      continue;
+    }
     it->second(value, origin);
   }
 
@@ -172,6 +179,11 @@ MachineProfile MachineProfile::fromJson(const json& doc, const std::string& orig
   const json& random = profile.m_doc.contains("random") ? profile.m_doc["random"] : empty;
   profile.m_random.fails = Get<bool>(random, "fails", "random", origin, false);
   return profile;
+}
+
+bool MachineProfile::fromSystem(const std::string& section) const {
+  const auto it = m_doc.find(section);
+  return it != m_doc.end() && *it == "system";
 }
 
 const MachineProfile& Machine() { return *Current(); }

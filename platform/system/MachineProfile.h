@@ -56,6 +56,9 @@ public:
   const OsVersion& os() const { return m_os; }
   const Memory& memory() const { return m_memory; }
   const Random& random() const { return m_random; }
+  // True when SECTION is given as "system": that part is the real machine's (so far the classes
+  // view, answered by the desktop's settings).
+  bool fromSystem(const std::string& section) const;
   // The whole validated document with the defaults filled in, for sections read by other ports.
   const nlohmann::json& document() const { return m_doc; }
 

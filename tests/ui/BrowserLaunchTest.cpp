@@ -132,8 +132,9 @@ TEST_F(BrowserLaunch, UpperCasedRealProgramStartsWithItsArgumentsAndShowsNoWindo
   EXPECT_EQ(window, platform::kNoWindow);
   // No window of the new process: the wait lasts the whole time.
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
-  // Options before the placeholder were upper-cased with the command; the URL was not.
-  EXPECT_EQ(RecordedArguments(), "--NEW-WINDOW\nhttp://Shop.example/Case\n");
+  // The command was upper-cased, but the start restores the registered command's case (options
+  // are case-sensitive here); the URL keeps its case throughout.
+  EXPECT_EQ(RecordedArguments(), "--new-window\nhttp://Shop.example/Case\n");
   EXPECT_TRUE(platform::FindProgramFile(script.string()));
   std::string upper = script.string();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
