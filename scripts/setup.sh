@@ -11,7 +11,8 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib libsamplerate0-dev libgumbo-dev libpng-dev
-  libxcb1-dev chromium xdg-utils xvfb x11-utils
+  libxcb1-dev chromium xdg-utils xvfb x11-utils openbox
+  pulseaudio pulseaudio-utils espeak-ng sox
 )
 
 missing=()
