@@ -2,7 +2,9 @@
 // initialisation as the framework expects.
 #include "app/COrvellApp.h"
 #include "platform/framework/AppMain.h"
+#include "platform/framework/qt/MakeScreenView.h"
 
 COrvellApp theApp;
 
-int main(int argc, char** argv) { return platform::AppMain(argc, argv); }
+// The views this program offers besides the text view.
+int main(int argc, char** argv) { return platform::AppMain(argc, argv, {{"screen", &platform::qt::MakeScreenView}}); }

@@ -17,6 +17,15 @@ bool CMediaButton::LoadBitmaps(int normal, int selected, int focus, int disabled
   if (selected) m_selected.LoadBitmap(selected);
   if (focus) m_focus.LoadBitmap(focus);
   if (disabled) m_disabled.LoadBitmap(disabled);
+  // Views that draw real windows show the same images from their files.
+  const auto file = [](int id, const CBLBitmap& bitmap) { return id && !bitmap.IsEmpty() ? CBLBitmap::ResourcePath(id) : std::string(); };
+  std::vector<std::string> images{file(normal, m_normal), file(selected, m_selected), file(focus, m_focus),
+                                  file(disabled, m_disabled)};
+  const COLORREF transparent = m_normal.GetTransparentColor();
+  UpdateState([&](WindowInfo& state) {
+    state.images = std::move(images);
+    state.transparentColor = transparent;
+  });
   return ok;
 }
 

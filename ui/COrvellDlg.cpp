@@ -439,7 +439,8 @@ void COrvellDlg::OnMovieComplete() {
   }
 
   const std::string reviewUrl = Printf("%s?JobID=%s", app.m_config.ReviewUrl.c_str(), m_strJobNumber.c_str());
-  m_strUploadText = ReplaceAll(ReadTextFile("AskForReview.rtf"), "%%url%%", RtfRun(StripUrlForDisplay(reviewUrl)));
+  m_strUploadText = ReadTextFile("AskForReview.rtf");
+  ReplaceAllInRtf(m_strUploadText, "%%url%%", StripUrlForDisplay(reviewUrl));
   ShowRtf(m_strUploadText, UploadStatus());
   LaunchBrowser(reviewUrl);
 

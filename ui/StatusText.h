@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// The file's lines joined without line breaks (the RTF does not need them); empty when the file
-// cannot be read.
+// The file's lines joined without line breaks (the RTF does not need them; a line that ends in a
+// control word gets the blank that delimits it); empty when the file cannot be read.
 std::string ReadTextFile(const std::string& fileName);
 
 // TEXT with every occurrence of FROM replaced by TO.
@@ -19,9 +19,12 @@ std::string StripUrlForDisplay(std::string url);
 std::string TrimWhiteSpace(std::string_view text);
 
 // Replaces the first PLACEHOLDER in what the RTF document shows with TEXT (UTF-8, shown as
-// written, non-ASCII characters included). The placeholder must stand in the RTF as a plain run.
-// False when the document does not show it.
+// written, non-ASCII characters included). The placeholder must stand in the RTF as an unbroken
+// plain run; one inside a hidden group (font table, "\*" destination) is not shown and stays.
+// Control words around it keep their meaning. False when the document does not show it.
 bool ReplaceFirstInRtf(std::string& rtf, std::string_view placeholder, std::string_view text);
+// The same for every PLACEHOLDER shown; false when there was none.
+bool ReplaceAllInRtf(std::string& rtf, std::string_view placeholder, std::string_view text);
 
 // TEXT (UTF-8) as an RTF run: braces and backslashes escaped, non-ASCII characters as \uN?,
 // line breaks as \line.

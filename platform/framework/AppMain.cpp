@@ -2,16 +2,18 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/framework/Application.h"
 #include "platform/framework/CommandLine.h"
+#include "platform/framework/TextView.h"
 #include "platform/system/MachineProfile.h"
 
 namespace platform {
 
-int AppMain(int argc, char** argv) {
+int AppMain(int argc, char** argv, const ViewFactories& views) {
   const std::string programName =
       argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : std::string("orvell");
   std::vector<std::string> args;
@@ -43,7 +45,21 @@ int AppMain(int argc, char** argv) {
     }
   }
 
+  std::unique_ptr<DesktopView> view;
+  if (options->view == "text") {
+    view = std::make_unique<TextView>();
+  } else {
+    const auto factory = views.find(options->view);
+    std::string why = factory == views.end() ? "this build has no " + options->view + " view" : std::string();
+    if (factory != views.end()) view = factory->second(why);
+    if (!view) {
+      std::cerr << programName << ": cannot start the " << options->view << " view: " << why << std::endl;
+      return 2;
+    }
+  }
+
   AppRunOptions run;
+  run.view = view.get();
   run.lineTimeout = options->testerTimeout;
   if (options->testerScript) {
     try {

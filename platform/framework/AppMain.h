@@ -9,9 +9,15 @@
 // with the tester (a script, or interactive commands from standard input) and the desktop's
 // narration on standard error ("desktop: " before each line when a script runs), and returns
 // its exit status.
+//
+// --view picks the view: "text" (the default) is always there; other views come from VIEWS, the
+// ones the composition root links ("screen"). A view that cannot start (no display) prints why
+// and returns 2.
+
+#include "platform/framework/DesktopView.h"
 
 namespace platform {
 
-int AppMain(int argc, char** argv);
+int AppMain(int argc, char** argv, const ViewFactories& views = {});
 
 }  // namespace platform

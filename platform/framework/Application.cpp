@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/framework/Desktop.h"
+#include "platform/framework/DesktopView.h"
 #include "platform/framework/MessageBoxWindow.h"
 #include "platform/framework/Tester.h"
 
@@ -54,8 +55,13 @@ int RunApplication(Application& app, const AppRunOptions& options) {
   desktop.SetNarrator(options.narrator);
 
   std::unique_ptr<Tester> tester;
+  if (options.view != nullptr) options.view->Attach(desktop);
   if (options.testerMode != AppRunOptions::TesterMode::None) {
-    tester = std::make_unique<Tester>(desktop, Tester::Options{options.lineTimeout, options.report, options.hardExit});
+    Tester::Options testerOptions{options.lineTimeout, options.report, options.hardExit};
+    if (DesktopView* view = options.view)
+      testerOptions.screenshot = [view](const std::string& file) { return view->SaveScreenshot(file); };
+    testerOptions.forgiving = options.testerMode == AppRunOptions::TesterMode::Interactive;
+    tester = std::make_unique<Tester>(desktop, std::move(testerOptions));
     if (options.testerMode == AppRunOptions::TesterMode::Script)
       tester->StartScript(options.script);
     else
@@ -74,6 +80,7 @@ int RunApplication(Application& app, const AppRunOptions& options) {
   desktop.Shutdown();
   if (tester && tester->ProgramEnded()) status = Tester::kFailureStatus;
   tester.reset();
+  if (options.view != nullptr) options.view->Detach(desktop);
   desktop.SetNarrator({});
   return status;
 }

@@ -22,6 +22,7 @@
 
 namespace platform {
 
+class DesktopView;
 class Window;
 
 class Application {
@@ -68,6 +69,9 @@ struct AppRunOptions {
   // Tester failure reports (default: standard error) and the hard exit (default: flush, _Exit).
   std::function<void(const std::string&)> report;
   std::function<void(int)> hardExit;
+  // The view attached for the run (not owned; none: the desktop alone). Its screenshots serve the
+  // tester's "screenshot" command.
+  DesktopView* view{nullptr};
 };
 
 // Runs APP: desktop, tester, InitInstance (and a message loop when it returns TRUE), ExitInstance.

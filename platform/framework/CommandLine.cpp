@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/framework/TesterCommand.h"
+
 namespace platform {
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -35,6 +37,14 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       const auto file = takeValue();
       if (!file) return std::nullopt;
       options.machineFile = *file;
+    } else if (name == "--view") {
+      const auto kind = takeValue();
+      if (!kind) return std::nullopt;
+      if (*kind != "text" && *kind != "screen") {
+        error = "option --view needs \"text\" or \"screen\", not \"" + *kind + "\"";
+        return std::nullopt;
+      }
+      options.view = *kind;
     } else if (name == "--tester-timeout") {
       const auto text = takeValue();
       if (!text) return std::nullopt;
@@ -56,11 +66,19 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
 
 std::string CommandLine::Usage(const std::string& programName) {
   return "usage: " + programName +
-         " [--tester FILE] [--machine FILE] [--tester-timeout SECONDS] [--help]\n"
+         " [--tester FILE] [--machine FILE] [--tester-timeout SECONDS] [--view text|screen] [--help]\n"
          "  --tester FILE             run the tester commands in FILE (default: read them from standard input)\n"
          "  --machine FILE            use the machine profile FILE (JSON) instead of the built-in one\n"
          "  --tester-timeout SECONDS  time limit of each tester command (default 20)\n"
-         "  --help                    show this text\n";
+         "  --view text|screen        how the windows reach a person: told on standard error (text, the\n"
+         "                            default) or drawn as real windows on the X display (screen)\n"
+         "  --help                    show this text\n"
+         "\n"
+         "Tester commands (one a line in FILE, or typed at the prompt; # starts a comment):\n" +
+         TesterCommand::Summary() +
+         "\n"
+         "Standard output carries the program's console log; what a person would see is told on\n"
+         "standard error. To keep them apart: " + programName + " 2>view.txt   or   " + programName + " >console.log\n";
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line: --tester FILE, --machine FILE, --tester-timeout SECONDS, --help
+// The program's command line: --tester FILE, --machine FILE, --tester-timeout SECONDS,
+// --view text|screen, --help
 // (also in the form --option=VALUE). Parsing only; AppMain acts on the result. Pure, any thread.
 
 #include <chrono>
@@ -15,6 +16,7 @@ public:
   std::optional<std::filesystem::path> testerScript;
   std::optional<std::filesystem::path> machineFile;
   std::chrono::milliseconds testerTimeout{std::chrono::seconds(20)};
+  std::string view{"text"};  // "text" or "screen"
   bool help{false};
 
   // The options of ARGS (without the program name), or nothing with ERROR set.

@@ -148,7 +148,15 @@ void Desktop::Activate(Window& window) {
   m_activation.push_back(handle);
 }
 
-void Desktop::StateChangedLocked() { ++m_generation; }
+void Desktop::StateChangedLocked() {
+  ++m_generation;
+  if (EventPump* pump = m_pump.load()) pump->WakeUp();
+}
+
+void Desktop::SetEventPump(EventPump* pump) {
+  m_pump = pump;
+  m_queue.SetPump(pump);
+}
 
 void Desktop::StateChanged() {
   {

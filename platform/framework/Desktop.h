@@ -18,6 +18,7 @@
 // Threading: Post, Send, PostTask, PostQuitMessage, Wake, Snapshot, WaitFor and SetNarrator are safe
 // from any thread; the loop functions and FindWindow belong to the UI thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -93,6 +94,11 @@ public:
   // Wakes everyone waiting in WaitFor (for conditions that involve more than the desktop).
   void NotifyChanged() { StateChanged(); }
 
+  // Hands the UI thread's waits to a view's event pump (null: the queue's own wait). Every
+  // change of window state wakes the pump too, so the view can redraw. UI thread, while no loop
+  // waits.
+  void SetEventPump(EventPump* pump);
+
   void SetNarrator(std::function<void(const std::string&)> narrator);
   void Narrate(const std::string& line);
 
@@ -128,6 +134,7 @@ private:
   std::thread::id m_uiThread;
   mutable std::mutex m_uiThreadMutex;
   ClockListenerId m_clockListener{0};
+  std::atomic<EventPump*> m_pump{nullptr};
 };
 
 }  // namespace platform

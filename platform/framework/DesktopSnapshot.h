@@ -20,6 +20,7 @@ struct ElementInfo {
   std::string id;
   std::string kind;  // "button", "input", "radio", "text", ...
   std::string value;  // value of an input, text of anything else
+  std::string html;   // inner HTML of anything but an input
   bool checked{false};
   bool enabled{true};
   bool visible{true};
@@ -49,6 +50,12 @@ struct WindowInfo {
   bool checked{false};          // check box, radio button
   UINT messageBoxFlags{0};      // message box: its MB_ flags
   int page{-1};                 // HTML window: the page shown (-1: none)
+  std::string pageFile;         // HTML window: the file of the page shown (empty: none, or a URL)
+  // Image buttons: the image files shown normally, pushed, under the pointer and disabled
+  // (empty: none), and the colour (0x00BBGGRR) that stays transparent.
+  std::vector<std::string> images;
+  std::uint32_t transparentColor{0xFFFFFF};
+  int textColor{-1};            // a static drawn in a colour of its own (0x00BBGGRR; -1: the default)
   std::vector<ElementInfo> elements;
 
   bool IsTopLevel() const { return parent == kNoWindow; }

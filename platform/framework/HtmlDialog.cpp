@@ -60,9 +60,14 @@ void HtmlDialog::Show(HtmlPage page, int number, std::string url) {
 void HtmlDialog::Publish() {
   if (!IsCreated()) return;
   auto elements = m_page.Elements();
+  for (auto& element : elements)
+    if (!element.id.empty() && (element.kind == "text" || element.kind == "button" || element.kind == "link")) element.html = m_page.InnerHtml(element.id);
   const int number = m_pageNumber;
+  const std::string file = number >= 0 ? std::filesystem::absolute(m_pageFolder / (std::to_string(number) + ".htm")).string()
+                                       : std::string();
   UpdateState([&](WindowInfo& state) {
     state.page = number;
+    state.pageFile = file;
     state.elements = std::move(elements);
   });
 }

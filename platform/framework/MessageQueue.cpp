@@ -8,7 +8,7 @@ bool MessageQueue::Post(WindowHandle target, UINT message, WPARAM wParam, LPARAM
   std::lock_guard lock(m_mutex);
   if (m_shutDown) return false;
   m_posted.push_back(Item{Item::Kind::Posted, target, message, wParam, lParam, {}, {}});
-  m_changed.notify_all();
+  NotifyLocked();
   return true;
 }
 
@@ -16,7 +16,7 @@ bool MessageQueue::PostTask(std::function<void()> task) {
   std::lock_guard lock(m_mutex);
   if (m_shutDown) return false;
   m_posted.push_back(Item{Item::Kind::Task, kNoWindow, 0, 0, 0, std::move(task), {}});
-  m_changed.notify_all();
+  NotifyLocked();
   return true;
 }
 
@@ -25,7 +25,7 @@ LRESULT MessageQueue::SendAndWait(WindowHandle target, UINT message, WPARAM wPar
   std::unique_lock lock(m_mutex);
   if (m_shutDown || m_quit) return 0;
   m_sent.push_back(Item{Item::Kind::Sent, target, message, wParam, lParam, {}, call});
-  m_changed.notify_all();
+  NotifyLocked();
   m_sendFinished.wait(lock, [&] { return call->finished; });
   return call->result;
 }
@@ -65,7 +65,7 @@ void MessageQueue::SetTimer(WindowHandle target, UINT_PTR id, Clock::Duration pe
   std::lock_guard lock(m_mutex);
   if (period.count() < 1) period = Clock::Duration{1};
   m_timers[{target, id}] = Timer{period, CurrentClock().Now() + period};
-  m_changed.notify_all();
+  NotifyLocked();
 }
 
 bool MessageQueue::KillTimer(WindowHandle target, UINT_PTR id) {
@@ -76,7 +76,7 @@ bool MessageQueue::KillTimer(WindowHandle target, UINT_PTR id) {
 void MessageQueue::RequestPaint(WindowHandle target) {
   std::lock_guard lock(m_mutex);
   m_paints.insert(target);
-  m_changed.notify_all();
+  NotifyLocked();
 }
 
 bool MessageQueue::TakePaint(WindowHandle target) {
@@ -127,22 +127,36 @@ std::optional<MessageQueue::Item> MessageQueue::Next(Filter filter, bool wait,
     if (deadline && now >= *deadline) return std::nullopt;
 
     const auto realWait = wakeAt ? CurrentClock().RealTimeUntil(*wakeAt) : std::nullopt;
-    if (realWait)
+    if (EventPump* pump = m_pump) {
+      lock.unlock();
+      pump->Wait(realWait);
+      lock.lock();
+    } else if (realWait)
       m_changed.wait_for(lock, *realWait);
     else
       m_changed.wait(lock);
   }
 }
 
+void MessageQueue::NotifyLocked() {
+  m_changed.notify_all();
+  if (m_pump != nullptr) m_pump->WakeUp();
+}
+
+void MessageQueue::SetPump(EventPump* pump) {
+  std::lock_guard lock(m_mutex);
+  m_pump = pump;
+}
+
 void MessageQueue::Wake() {
   std::lock_guard lock(m_mutex);
   m_wake = true;
-  m_changed.notify_all();
+  NotifyLocked();
 }
 
 void MessageQueue::TimeChanged() {
   std::lock_guard lock(m_mutex);
-  m_changed.notify_all();
+  NotifyLocked();
 }
 
 void MessageQueue::RequestQuit(int exitCode) {
@@ -151,7 +165,7 @@ void MessageQueue::RequestQuit(int exitCode) {
   m_quit = true;
   // No loop serves sends any more once every loop has ended.
   CancelSendsLocked([](const Item&) { return true; });
-  m_changed.notify_all();
+  NotifyLocked();
 }
 
 bool MessageQueue::QuitRequested() const {
@@ -171,7 +185,7 @@ void MessageQueue::Shutdown() {
   m_posted.clear();
   m_timers.clear();
   m_paints.clear();
-  m_changed.notify_all();
+  NotifyLocked();
 }
 
 bool MessageQueue::IsShutDown() const {

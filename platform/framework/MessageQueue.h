@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/framework/Clock.h"
+#include "platform/framework/EventPump.h"
 #include "platform/framework/WinTypes.h"
 
 namespace platform {
@@ -61,6 +62,9 @@ public:
   // waits until one is, until Wake(), until a quit request, or until DEADLINE (clock time).
   std::optional<Item> Next(Filter filter, bool wait, std::optional<Clock::Duration> deadline = std::nullopt);
   void Wake();
+  // Hands the UI thread's waits to PUMP (null: back to the queue's own wait). Set it while no
+  // loop waits, and clear it before the pump goes away.
+  void SetPump(EventPump* pump);
   // Makes a waiting Next look at the clock again.
   void TimeChanged();
 
@@ -78,6 +82,7 @@ private:
     Clock::Duration due{0};
   };
 
+  void NotifyLocked();
   void CancelSendsLocked(const std::function<bool(const Item&)>& which);
 
   mutable std::mutex m_mutex;
@@ -91,6 +96,7 @@ private:
   bool m_quit{false};
   int m_quitCode{0};
   bool m_shutDown{false};
+  EventPump* m_pump{nullptr};
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <sstream>
 
@@ -201,6 +202,26 @@ std::optional<std::string> Tester::Execute(const TesterCommand& command) {
       return std::nullopt;
     }
 
+    case Verb::Help:
+      m_options.report(HelpText(desktop.Snapshot()));
+      return std::nullopt;
+
+    case Verb::Screenshot: {
+      if (!m_options.screenshot) return std::string("this view takes no screenshots");
+      auto result = std::make_shared<std::promise<std::optional<std::string>>>();
+      auto saved = result->get_future();
+      const auto shoot = m_options.screenshot;
+      const std::string file = command.text;
+      if (!desktop.PostTask([result, shoot, file] { result->set_value(shoot(file)); })) return "the program has ended";
+      if (saved.wait_until(deadline) != std::future_status::ready)
+        return "the program did not take the command" + Within();
+      try {
+        return saved.get();
+      } catch (const std::future_error&) {
+        return std::string("the program has ended");
+      }
+    }
+
     case Verb::WaitForText: {
       const std::string text = command.text;
       return Perform(
@@ -367,6 +388,44 @@ std::optional<std::string> Tester::Execute(const TesterCommand& command) {
   return std::nullopt;
 }
 
+std::string Tester::HelpText(const DesktopSnapshot& snapshot) {
+  std::string text = "commands:\n" + TesterCommand::Summary();
+  std::string now;
+  const WindowInfo* active = snapshot.Active();
+  if (active != nullptr) now += "  active window: \"" + active->text + "\"\n";
+  if (const WindowInfo* box = snapshot.MessageBoxOnScreen()) {
+    now += "  answer:";
+    for (const int button : MessageBoxWindow::ButtonsFor(box->messageBoxFlags))
+      now += " " + MessageBoxWindow::AnswerName(button);
+    now += "\n";
+  }
+  for (const WindowInfo* top : snapshot.ShownTopLevel()) {
+    if (!top->usable) continue;
+    for (const auto& element : top->elements) {
+      if (element.id.empty() || !element.visible || !element.enabled) continue;
+      if (element.kind == "button" || element.kind == "link")
+        now += "  click " + element.id + "    (" + DesktopSnapshot::CollapseSpaces(element.value) + ")\n";
+      else if (element.kind == "input")
+        now += "  type " + element.id + " TEXT\n";
+      else if (element.kind == "radio" || element.kind == "checkbox")
+        now += "  choose " + element.id + "\n";
+    }
+    std::vector<WindowHandle> pending(top->children.rbegin(), top->children.rend());
+    while (!pending.empty()) {
+      const WindowInfo* control = snapshot.Find(pending.back());
+      pending.pop_back();
+      if (control == nullptr || !control->shown) continue;
+      pending.insert(pending.end(), control->children.rbegin(), control->children.rend());
+      if (!control->usable) continue;
+      const std::string label = control->text.empty() ? std::string() : "    (" + control->text + ")";
+      if (control->kind == WindowKind::Button) now += "  click " + std::to_string(control->id) + label + "\n";
+      if (control->kind == WindowKind::Edit) now += "  type " + std::to_string(control->id) + " TEXT\n";
+    }
+  }
+  if (!now.empty()) text += "now:\n" + now;
+  return text;
+}
+
 bool Tester::WaitUntilEndedOr(Deadline deadline) {
   std::unique_lock lock(m_mutex);
   return m_changed.wait_until(lock, deadline, [this] { return m_programEnded.load(); });
@@ -388,6 +447,10 @@ void Tester::RunLines(const std::function<std::optional<std::pair<int, std::stri
       return;
     }
     if (auto why = Execute(line->second)) {
+      if (m_options.forgiving && !m_programEnded) {
+        m_options.report(prefix + *why);
+        continue;
+      }
       Fail(prefix + *why);
       return;
     }
@@ -421,6 +484,7 @@ void Tester::StartInteractive(int fd) {
 
 std::optional<std::pair<int, std::string>> Tester::ReadLine(int fd, std::string& pending, int& number) {
   bool endOfInput = false;
+  bool prompted = false;
   for (;;) {
     // A whole line is buffered: hand it out (blank and comment lines are skipped).
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos || (endOfInput && !pending.empty());) {
@@ -431,6 +495,10 @@ std::optional<std::pair<int, std::string>> Tester::ReadLine(int fd, std::string&
       if (!line.empty()) return std::pair{number, line};
     }
     if (endOfInput || m_programEnded) return std::nullopt;
+    if (m_options.forgiving && !prompted && ::isatty(fd) == 1) {
+      std::cerr << "> " << std::flush;
+      prompted = true;
+    }
 
     pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
     const int ready = ::poll(fds, m_wakePipe[0] >= 0 ? 2 : 1, -1);

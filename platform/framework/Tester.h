@@ -10,7 +10,8 @@
 //
 // When a line cannot be carried out, the tester reports "tester: line N: <the line>: <why>",
 // marks the run failed and asks the desktop to quit with status 3; when the program has not ended
-// one time limit later, the hard-exit function ends the process. After the last line the program
+// one time limit later, the hard-exit function ends the process. In a forgiving (interactive)
+// session the line is told and the session goes on. After the last line the program
 // has one time limit to end by itself, or the run fails the same way. Input that ends while the
 // program still runs counts as the end of the script.
 //
@@ -45,7 +46,16 @@ public:
     std::function<void(const std::string&)> report;
     // Ends the process when the program does not end after a failure (default: flush, _Exit).
     std::function<void(int)> hardExit;
+    // Saves the screen as a PNG file on the UI thread (the view's); nothing when saved, else why
+    // not. Without it "screenshot" cannot be carried out.
+    std::function<std::optional<std::string>(const std::string& file)> screenshot;
+    // Interactive sessions (a person at a terminal): a command that cannot be carried out is told
+    // and the session goes on; a prompt is shown when the input is a terminal.
+    bool forgiving{false};
   };
+
+  // What "help" tells: the commands, and what can be clicked, typed and answered on SNAPSHOT.
+  static std::string HelpText(const DesktopSnapshot& snapshot);
 
   Tester(Desktop& desktop, Options options);
   ~Tester();  // stops and joins the tester thread

@@ -32,6 +32,20 @@ std::optional<int> ParseInt(const std::string& text) {
 
 std::optional<int> TesterCommand::ControlId() const { return ParseInt(target); }
 
+std::string TesterCommand::Summary() {
+  return "  click ID             click control ID (a number) or page element ID\n"
+         "  type ID TEXT         set the text of edit box ID or the value of input element ID\n"
+         "  choose ID            select radio button or radio element ID\n"
+         "  key KEYS             press keys in the active window: enter, esc, ctrl+r, ...\n"
+         "  answer yes|no|ok|cancel  answer the message box on screen\n"
+         "  close                close the active window by its close box\n"
+         "  wait-for page N      wait until page N is shown\n"
+         "  wait-for text TEXT   wait until TEXT is on screen\n"
+         "  sleep SECONDS        wait\n"
+         "  screenshot FILE      save the screen (text view: the active window) as a PNG file\n"
+         "  help                 list the commands and what can be clicked now\n";
+}
+
 std::optional<TesterCommand> TesterCommand::Parse(const std::string& line, std::string& why) {
   std::string rest = line;
   while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
@@ -117,6 +131,19 @@ std::optional<TesterCommand> TesterCommand::Parse(const std::string& line, std::
       return std::nullopt;
     }
     command.seconds = seconds;
+  } else if (verb == "screenshot") {
+    command.verb = Verb::Screenshot;
+    command.text = rest;
+    if (command.text.empty()) {
+      why = "screenshot needs a file name";
+      return std::nullopt;
+    }
+  } else if (verb == "help") {
+    command.verb = Verb::Help;
+    if (!rest.empty()) {
+      why = "help takes no argument";
+      return std::nullopt;
+    }
   } else {
     why = verb.empty() ? "empty command" : "unknown command \"" + verb + "\"";
     return std::nullopt;

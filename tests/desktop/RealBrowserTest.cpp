@@ -25,7 +25,7 @@
 #include "platform/system/MachineProfile.h"
 #include "platform/system/SystemMetrics.h"
 #include "tests/support/LocalServices.h"
-#include "tests/support/XvfbServer.h"
+#include "tests/support/PrivateXServer.h"
 #include "ui/CBrowserStuff.h"
 
 namespace {
@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(RealBrowser, DefaultBrowserOpensTheSiteInAWindowPlacedOnTheWorkAreaAndClosesOnRequest) {
-  testsupport::XvfbServer xvfb(kWidth, kHeight);
+  testsupport::PrivateXServer xserver(testsupport::PrivateXServer::Options{kWidth, kHeight, false});
   testsupport::LocalServices::Options options;
   options.startFtp = false;
   testsupport::LocalServices services(options);

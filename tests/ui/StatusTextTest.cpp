@@ -97,3 +97,32 @@ TEST(StatusText, InstalledFilesShowTheirPlaceholders) {
 }
 
 }  // namespace
+
+// The placeholder is found in what the document shows; the control words around it keep their
+// meaning, whatever the inserted text begins with.
+TEST(StatusText, PlaceholdersAreReplacedInTheShownTextNotInTheRawRtf) {
+  struct Case {
+    const char* rtf;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {R"({\rtf1\pard Site:\tab%%url%%\par Next line\par})", "Site:\twww.shop.example\nNext line\n"},
+      {R"({\rtf1\pard\b%%url%%\b0\par})", "www.shop.example\n"},
+      {R"({\rtf1{\*\hidden %%url%%}\pard Go to %%url%%.\par})", "Go to www.shop.example.\n"},
+      {R"({\rtf1{\fonttbl{\f0 %%url%%;}}\pard\fs16 %%url%%\par})", "www.shop.example\n"},
+  };
+  for (const auto& c : cases) {
+    std::string rtf = c.rtf;
+    EXPECT_TRUE(ReplaceFirstInRtf(rtf, "%%url%%", "www.shop.example")) << c.rtf;
+    EXPECT_EQ(platform::RtfText::ToPlainText(rtf), c.shown) << rtf;
+  }
+}
+
+TEST(StatusText, LineEndsThatDelimitControlWordsSurviveJoining) {
+  const auto file = std::filesystem::temp_directory_path() / "orvell-status-step.rtf";
+  std::ofstream(file) << "{\\rtf1\\pard\\fs16\r\n16 pt\\tab\r\n%%url%%\\par\r\nNext line\\par\r\n}\r\n";
+  std::string rtf = ReadTextFile(file.string());
+  std::filesystem::remove(file);
+  ASSERT_TRUE(ReplaceFirstInRtf(rtf, "%%url%%", "www.shop.example"));
+  EXPECT_EQ(platform::RtfText::ToPlainText(rtf), "16 pt\twww.shop.example\nNext line\n");
+}

@@ -1,0 +1,132 @@
+#include "platform/framework/qt/ScreenView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "platform/framework/Desktop.h"
+#include "platform/framework/qt/TopLevelWindow.h"
+
+namespace platform::qt {
+namespace {
+
+// QApplication keeps references to these for its whole life.
+int g_argc = 1;
+char g_programName[] = "orvell";
+char* g_argv[] = {g_programName, nullptr};
+
+long long EpochMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+ScreenView::ScreenView() {
+  // The web engine shares one GL context with the widgets; this must be said before the
+  // application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  m_application = std::make_unique<QApplication>(g_argc, g_argv);
+  QApplication::setQuitOnLastWindowClosed(false);  // the desktop decides when the program ends
+  m_dispatcher = QAbstractEventDispatcher::instance();
+  m_timeout = std::make_unique<QTimer>();
+  m_timeout->setSingleShot(true);
+  m_timeout->setTimerType(Qt::PreciseTimer);
+  QObject::connect(m_timeout.get(), &QTimer::timeout, [] {});  // its only job is to end a wait
+  m_timing = std::getenv("ORVELL_SCREEN_TIMING") != nullptr;
+}
+
+ScreenView::~ScreenView() {
+  m_windows.clear();
+  m_timeout.reset();
+  m_dispatcher = nullptr;
+  m_application.reset();
+}
+
+void ScreenView::Attach(Desktop& desktop) {
+  m_desktop = &desktop;
+  m_input = std::make_unique<DesktopInput>(desktop);
+  desktop.SetEventPump(this);
+  Sync();
+}
+
+void ScreenView::Detach(Desktop& desktop) {
+  desktop.SetEventPump(nullptr);
+  m_windows.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m_input.reset();
+  m_desktop = nullptr;
+}
+
+void ScreenView::Wait(std::optional<std::chrono::steady_clock::duration> timeout) {
+  Sync();
+  if (timeout && *timeout <= std::chrono::steady_clock::duration::zero()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } else {
+    if (timeout) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
+      m_timeout->start(static_cast<int>(std::min<long long>(ms, 24LL * 3600 * 1000)));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    m_timeout->stop();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Sync();
+}
+
+void ScreenView::WakeUp() {
+  if (QAbstractEventDispatcher* dispatcher = m_dispatcher.load()) dispatcher->wakeUp();
+}
+
+void ScreenView::Sync() {
+  if (m_desktop == nullptr) return;
+  const DesktopSnapshot snapshot = m_desktop->Snapshot();
+  if (snapshot.generation == m_generation) return;
+  m_generation = snapshot.generation;
+
+  std::set<WindowHandle> shown;
+  for (const WindowInfo& info : snapshot.windows) {
+    if (!info.IsTopLevel() || !info.shown) continue;
+    shown.insert(info.handle);
+    auto& window = m_windows[info.handle];
+    if (!window) {
+      window = std::make_unique<TopLevelWindow>(info, *m_input);
+      if (m_timing) {
+        window->onMapped = [this](const std::string& caption) { Timing("drawn window \"" + caption + "\""); };
+        window->onPageDrawn = [this](int page) { Timing("drawn page " + std::to_string(page)); };
+      }
+    }
+    window->Update(info, snapshot);
+  }
+  std::erase_if(m_windows, [&](const auto& entry) { return shown.count(entry.first) == 0; });
+
+  if (snapshot.active != m_active) {
+    m_active = snapshot.active;
+    if (auto it = m_windows.find(m_active); it != m_windows.end()) {
+      it->second->raise();
+      it->second->activateWindow();
+    }
+  }
+}
+
+std::optional<std::string> ScreenView::SaveScreenshot(const std::filesystem::path& file) {
+  Sync();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);  // let pending paints reach the screen
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return std::string("there is no screen");
+  const QPixmap picture = screen->grabWindow(0);
+  if (picture.isNull()) return std::string("the screen could not be grabbed");
+  if (!picture.save(QString::fromStdString(file.string()), "PNG")) return "cannot write " + file.string();
+  return std::nullopt;
+}
+
+void ScreenView::Timing(const std::string& what) const {
+  std::cerr << "screen: " << EpochMilliseconds() << " " << what << std::endl;
+}
+
+}  // namespace platform::qt

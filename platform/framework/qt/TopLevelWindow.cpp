@@ -1,0 +1,305 @@
+#include "platform/framework/qt/TopLevelWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "platform/framework/MessageBoxWindow.h"
+#include "platform/framework/qt/ImageButton.h"
+#include "platform/framework/qt/PageView.h"
+#include "platform/framework/qt/RtfHtml.h"
+
+namespace platform::qt {
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QRect ToQRect(const Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+
+QString ButtonLabel(int result) {
+  switch (result) {
+    case IDOK: return QStringLiteral("OK");
+    case IDCANCEL: return QStringLiteral("Cancel");
+    case IDABORT: return QStringLiteral("&Abort");
+    case IDRETRY: return QStringLiteral("&Retry");
+    case IDIGNORE: return QStringLiteral("&Ignore");
+    case IDYES: return QStringLiteral("&Yes");
+    case IDNO: return QStringLiteral("&No");
+    default: return QStringLiteral("?");
+  }
+}
+
+// The key chord of EVENT as the desktop names it ("enter", "esc", "ctrl+r"), or empty.
+std::string Chord(const QKeyEvent& event) {
+  const int key = event.key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return "enter";
+  if (key == Qt::Key_Escape) return "esc";
+  if ((event.modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+    return std::string("ctrl+") + static_cast<char>('a' + (key - Qt::Key_A));
+  return {};
+}
+
+}  // namespace
+
+TopLevelWindow::TopLevelWindow(const WindowInfo& info, DesktopInput& input)
+    : QWidget(nullptr), m_handle(info.handle), m_input(input), m_kind(info.kind) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  m_topMost = info.topMost;
+  Qt::WindowFlags flags = info.kind == WindowKind::MessageBox || info.modal ? Qt::Dialog : Qt::Window;
+  if (m_topMost) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+  if (info.modal) setWindowModality(Qt::ApplicationModal);
+  if (info.kind == WindowKind::MessageBox) BuildMessageBox(info);
+}
+
+TopLevelWindow::~TopLevelWindow() = default;
+
+void TopLevelWindow::BuildMessageBox(const WindowInfo& info) {
+  m_boxFlags = info.messageBoxFlags;
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout();
+  QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+  switch (info.messageBoxFlags & 0xF0) {
+    case 0x10: icon = QStyle::SP_MessageBoxCritical; break;
+    case 0x20: icon = QStyle::SP_MessageBoxQuestion; break;
+    case 0x30: icon = QStyle::SP_MessageBoxWarning; break;
+    case 0x40: icon = QStyle::SP_MessageBoxInformation; break;
+    default: break;
+  }
+  if (icon != QStyle::SP_CustomBase) {
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+    iconLabel->setAlignment(Qt::AlignTop);
+    row->addWidget(iconLabel);
+  }
+  auto* text = new QLabel(Q(info.plainText), this);
+  text->setWordWrap(true);
+  text->setMinimumWidth(260);
+  text->setMaximumWidth(520);
+  row->addWidget(text, 1);
+  layout->addLayout(row);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  bool first = true;
+  for (const int result : MessageBoxWindow::ButtonsFor(info.messageBoxFlags)) {
+    auto* button = new QPushButton(ButtonLabel(result), this);
+    button->setObjectName(Q(MessageBoxWindow::AnswerName(result)));
+    if (first) button->setDefault(true);
+    first = false;
+    const WindowHandle box = m_handle;
+    connect(button, &QPushButton::clicked, this, [this, box, result] { m_input.AnswerMessageBox(box, result); });
+    buttons->addWidget(button);
+  }
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snapshot) {
+  if (windowTitle() != Q(info.text)) setWindowTitle(Q(info.text));
+  if (info.topMost != m_topMost) {
+    m_topMost = info.topMost;
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_topMost);
+  }
+  if (m_kind != WindowKind::MessageBox && info.rect.Width() > 0 && info.rect.Height() > 0 &&
+      geometry() != ToQRect(info.rect))
+    setGeometry(ToQRect(info.rect));
+
+  const bool isPage = info.page >= 0 || !info.elements.empty();
+  if (isPage) {
+    if (m_pageView == nullptr) {
+      m_pageView = new PageView(this, m_handle, m_input);
+      m_pageView->onDrawn = [this](int page) {
+        if (onPageDrawn) onPageDrawn(page);
+      };
+      m_pageView->setGeometry(rect());
+      m_pageView->show();
+    }
+    std::string text;
+    for (const auto& element : info.elements)
+      if (element.id.empty()) text = element.value;
+    m_pageView->Show(info.pageFile, info.page, text, info.elements);
+  }
+
+  std::set<WindowHandle> seen;
+  for (const WindowHandle child : info.children)
+    if (const WindowInfo* control = snapshot.Find(child)) UpdateControl(*control, this, snapshot, seen);
+  for (auto it = m_controls.begin(); it != m_controls.end();) {
+    if (seen.count(it->first) == 0) {
+      delete it->second.widget.data();  // null when its parent went first
+      it = m_controls.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!isVisible()) show();
+}
+
+QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* parent) {
+  const WindowHandle handle = control.handle;
+  switch (control.kind) {
+    case WindowKind::Static: {
+      auto* label = new QLabel(parent);
+      label->setWordWrap(true);
+      return label;
+    }
+    case WindowKind::Button: {
+      if (!control.images.empty() && !control.images.front().empty()) {
+        auto* button = new ImageButton(parent);
+        connect(button, &QAbstractButton::clicked, this, [this, handle] { m_input.ClickControl(handle); });
+        return button;
+      }
+      auto* button = new QPushButton(parent);
+      button->setFocusPolicy(Qt::NoFocus);
+      connect(button, &QPushButton::clicked, this, [this, handle] { m_input.ClickControl(handle); });
+      return button;
+    }
+    case WindowKind::Edit: {
+      auto* edit = new QLineEdit(parent);
+      connect(edit, &QLineEdit::textEdited, this,
+              [this, handle](const QString& text) { m_input.TypeInControl(handle, text.toStdString()); });
+      return edit;
+    }
+    case WindowKind::RichEdit: {
+      auto* edit = new QTextEdit(parent);
+      edit->setReadOnly(true);
+      edit->setFrameShape(QFrame::NoFrame);
+      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      edit->setTextInteractionFlags(Qt::NoTextInteraction);
+      edit->setFocusPolicy(Qt::NoFocus);
+      edit->viewport()->setAutoFillBackground(false);
+      edit->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+      return edit;
+    }
+    case WindowKind::Progress: {
+      auto* bar = new QProgressBar(parent);
+      bar->setTextVisible(false);
+      return bar;
+    }
+    case WindowKind::Slider: {
+      auto* slider = new QSlider(Qt::Horizontal, parent);
+      slider->setAttribute(Qt::WA_TransparentForMouseEvents);  // the desktop's slider takes no person's drag
+      return slider;
+    }
+    default:
+      return new QWidget(parent);
+  }
+}
+
+void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, const DesktopSnapshot& snapshot,
+                                   std::set<WindowHandle>& seen) {
+  seen.insert(control.handle);
+  Control& entry = m_controls[control.handle];
+  const bool images = !control.images.empty() && !control.images.front().empty();
+  if (entry.widget.isNull() || entry.kind != control.kind || entry.images != images) {
+    delete entry.widget.data();
+    entry = Control{CreateControl(control, parent), control.kind, images, {}};
+  }
+  QWidget* widget = entry.widget.data();
+  if (widget->geometry() != ToQRect(control.rect)) widget->setGeometry(ToQRect(control.rect));
+  widget->setEnabled(control.enabled);
+
+  switch (control.kind) {
+    case WindowKind::Static: {
+      auto* label = static_cast<QLabel*>(widget);
+      if (label->text() != Q(control.text)) label->setText(Q(control.text));
+      const QString color = control.textColor >= 0
+                                ? QStringLiteral("color: #%1%2%3;")
+                                      .arg(control.textColor & 0xFF, 2, 16, QLatin1Char('0'))
+                                      .arg((control.textColor >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                                      .arg((control.textColor >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                                : QString();
+      if (label->styleSheet() != color) label->setStyleSheet(color);
+      break;
+    }
+    case WindowKind::Button:
+      if (images)
+        static_cast<ImageButton*>(widget)->SetImages(control.images, control.transparentColor);
+      else if (auto* button = static_cast<QPushButton*>(widget); button->text() != Q(control.text))
+        button->setText(Q(control.text));
+      break;
+    case WindowKind::Edit: {
+      auto* edit = static_cast<QLineEdit*>(widget);
+      if (!edit->hasFocus() && edit->text() != Q(control.text)) edit->setText(Q(control.text));
+      break;
+    }
+    case WindowKind::RichEdit:
+      if (entry.rtf != control.rtf) {
+        entry.rtf = control.rtf;
+        static_cast<QTextEdit*>(widget)->setHtml(Q(RtfHtml::ToHtml(control.rtf)));
+      }
+      break;
+    case WindowKind::Progress: {
+      auto* bar = static_cast<QProgressBar*>(widget);
+      bar->setRange(control.rangeMin, std::max(control.rangeMin, control.rangeMax));
+      bar->setValue(control.position);
+      break;
+    }
+    case WindowKind::Slider: {
+      auto* slider = static_cast<QSlider*>(widget);
+      slider->setRange(control.rangeMin, std::max(control.rangeMin, control.rangeMax));
+      slider->setValue(control.position);
+      break;
+    }
+    default:
+      break;
+  }
+  for (const WindowHandle child : control.children)
+    if (const WindowInfo* grandChild = snapshot.Find(child)) UpdateControl(*grandChild, widget, snapshot, seen);
+  widget->setVisible(control.visible);
+}
+
+void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
+  const std::string chord = Chord(*event);
+  if (chord.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (m_kind == WindowKind::MessageBox) {
+    const int result = chord == "esc"     ? MessageBoxWindow::CancelResultFor(m_boxFlags)
+                       : chord == "enter" ? MessageBoxWindow::ButtonsFor(m_boxFlags).front()
+                                          : 0;
+    if (result != 0) m_input.AnswerMessageBox(m_handle, result);
+    return;
+  }
+  m_input.PressKeys(m_handle, chord);
+}
+
+void TopLevelWindow::closeEvent(QCloseEvent* event) {
+  // The desktop decides whether the window goes; the next update shows what it decided.
+  event->ignore();
+  if (m_kind == WindowKind::MessageBox) {
+    if (const int result = MessageBoxWindow::CancelResultFor(m_boxFlags); result != 0)
+      m_input.AnswerMessageBox(m_handle, result);
+    return;
+  }
+  m_input.CloseWindow(m_handle);
+}
+
+void TopLevelWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!m_mapped) {
+    m_mapped = true;
+    if (onMapped) onMapped(windowTitle().toStdString());
+  }
+}
+
+void TopLevelWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_pageView != nullptr) m_pageView->setGeometry(rect());
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,64 @@
+#pragma once
+// One top-level window of the desktop on the screen: a real window with the caption, position,
+// size, always-on-top flag and modality of its model, its controls as Qt widgets (statics, buttons
+// and image buttons, edit boxes, rich edits showing their RTF, progress bars, sliders), the text
+// and buttons of a message box, and the page of an HTML window. Update brings it in line with a
+// snapshot; a person's clicks, typing, keys and the close box go to DesktopInput.
+// Threading: Qt's GUI thread (the desktop's UI thread).
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/framework/DesktopInput.h"
+#include "platform/framework/DesktopSnapshot.h"
+
+namespace platform::qt {
+
+class PageView;
+
+class TopLevelWindow : public QWidget {
+public:
+  TopLevelWindow(const WindowInfo& info, DesktopInput& input);
+  ~TopLevelWindow() override;
+
+  void Update(const WindowInfo& info, const DesktopSnapshot& snapshot);
+  WindowHandle Handle() const { return m_handle; }
+
+  // Called when the window is first drawn (its caption), and when a page has been drawn.
+  std::function<void(const std::string&)> onMapped;
+  std::function<void(int)> onPageDrawn;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  struct Control {
+    QPointer<QWidget> widget;
+    WindowKind kind{WindowKind::Window};
+    bool images{false};
+    std::string rtf;
+  };
+  void UpdateControl(const WindowInfo& control, QWidget* parent, const DesktopSnapshot& snapshot,
+                     std::set<WindowHandle>& seen);
+  QWidget* CreateControl(const WindowInfo& control, QWidget* parent);
+  void BuildMessageBox(const WindowInfo& info);
+
+  WindowHandle m_handle;
+  DesktopInput& m_input;
+  WindowKind m_kind;
+  UINT m_boxFlags{0};
+  bool m_mapped{false};
+  bool m_topMost{false};
+  std::map<WindowHandle, Control> m_controls;
+  PageView* m_pageView{nullptr};  // child widget, owned by Qt's parent chain
+};
+
+}  // namespace platform::qt
