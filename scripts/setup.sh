@@ -11,13 +11,9 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib libsamplerate0-dev libgumbo-dev libpng-dev
-<<<<<<< HEAD
-  libxcb1-dev chromium xdg-utils xvfb x11-utils openbox
-  pulseaudio pulseaudio-utils espeak-ng sox
-=======
   qt6-base-dev qt6-webengine-dev libxcb1-dev
-  xvfb x11-utils openbox imagemagick
->>>>>>> screen
+  xvfb x11-utils openbox imagemagick chromium xdg-utils
+  pulseaudio pulseaudio-utils espeak-ng sox
 )
 
 missing=()

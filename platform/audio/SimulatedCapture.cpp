@@ -1,5 +1,6 @@
 #include "platform/audio/SimulatedCapture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -67,16 +68,31 @@ MMRESULT SimulatedCapture::Start() {
 
 MMRESULT SimulatedCapture::Reset() {
   std::deque<WaveHeader*> returned;
+  std::int64_t pending = 0;  // frames captured but not yet handed over
+  std::int64_t first = 0;
   {
     std::unique_lock lock(m_shared->mutex);
-    m_started = false;
-    m_starved = true;
     if (std::this_thread::get_id() != m_thread.get_id())
       m_shared->wake.wait(lock, [this] { return !m_inCallback; });
+    // Like a device, the buffers come back with what was captured into them so far.
+    if (m_started && !m_starved) {
+      const std::uint32_t rate = m_format.nSamplesPerSec;
+      pending = std::max<std::int64_t>(0, (ClockNow() - m_base).count() * rate / 1000 - m_framesSinceBase);
+      first = m_signalFrame;
+    }
+    m_started = false;
+    m_starved = true;
     returned.swap(m_queue);
   }
   for (WaveHeader* header : returned) {
-    {
+    const auto frames = static_cast<std::uint32_t>(std::min<std::int64_t>(pending, header->dwBufferLength / m_format.nBlockAlign));
+    if (frames > 0) {
+      Fill(*header, first, frames);
+      first += frames;
+      pending -= frames;
+      std::lock_guard lock(m_shared->mutex);
+      m_signalFrame = first;
+    } else {
       std::lock_guard lock(m_shared->mutex);
       header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     }

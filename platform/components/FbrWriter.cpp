@@ -1,5 +1,6 @@
 #include "platform/components/FbrWriter.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -40,6 +41,8 @@ bool FbrWriter::Open(const std::string& path, const std::string& settings, std::
   m_frames = 0;
   m_soundBytes = 0;
   m_failed = false;
+  m_error.clear();
+  m_path = path;
   const std::string header = Header(0, 0, 0, 0);
   m_file.write(header.data(), static_cast<std::streamsize>(header.size()));
   WriteChunk("SETS", settings);
@@ -51,22 +54,25 @@ bool FbrWriter::Open(const std::string& path, const std::string& settings, std::
   return true;
 }
 
-void FbrWriter::WriteChunk(const char* tag, const std::string& payload) {
-  if (!m_file.is_open()) return;
+void FbrWriter::WriteChunk(const char* tag, std::string_view head, std::string_view body) {
+  if (!m_file.is_open() || m_failed) return;
   std::string chunk(tag, 4);
-  PutU32(chunk, static_cast<std::uint32_t>(payload.size()));
-  chunk += payload;
+  PutU32(chunk, static_cast<std::uint32_t>(head.size() + body.size()));
+  chunk += head;
   m_file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  m_file.write(body.data(), static_cast<std::streamsize>(body.size()));
   m_file.flush();
-  if (!m_file) m_failed = true;
+  if (!m_file) {
+    m_failed = true;
+    m_error = "cannot write " + m_path + ": " + std::strerror(errno);
+  }
 }
 
-void FbrWriter::WriteFrame(std::uint32_t timeMs, const std::string& screen) {
-  std::string payload;
-  PutU32(payload, timeMs);
-  PutU32(payload, m_frames);
-  payload += screen;
-  WriteChunk("FRAM", payload);
+void FbrWriter::WriteFrame(std::uint32_t timeMs, std::string_view frame) {
+  std::string head;
+  PutU32(head, timeMs);
+  PutU32(head, m_frames);
+  WriteChunk("FRAM", head, frame);
   ++m_frames;
 }
 

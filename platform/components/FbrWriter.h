@@ -1,8 +1,10 @@
 #pragma once
 // Writes a .fbr movie while it is being recorded (the format is described in
-// recording/FBR-FORMAT.md): the header, the settings, then frames and sound as they come, each
-// chunk flushed at once so the file grows with the recording. Finish writes the end chunk and
-// completes the header; a file that was never finished says so in its header.
+// recording/FBR-FORMAT.md): the header, the settings, then frames (pictures encoded by
+// FrameEncoder) and sound as they come, each chunk flushed at once, so the file grows with the
+// recording and a killed program loses at most the chunk it was writing. Finish writes the end
+// chunk and completes the header; a file that was never finished says so in its header. A failed
+// write is remembered: Failed() and Error() tell it, and Finish returns false.
 //
 // Threading: one thread at a time (the recorder serialises its calls).
 
@@ -10,13 +12,14 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 class FbrWriter {
 public:
   static constexpr char kMagic[8] = {'F', 'B', 'R', 'M', 'O', 'V', 'I', 'E'};
-  static constexpr std::uint16_t kVersion = 1;
+  static constexpr std::uint16_t kVersion = 2;
   static constexpr std::uint16_t kHeaderSize = 32;
   static constexpr std::uint32_t kFlagComplete = 1;
 
@@ -30,7 +33,8 @@ public:
   bool Open(const std::string& path, const std::string& settings, std::string* why = nullptr);
   bool IsOpen() const { return m_file.is_open(); }
 
-  void WriteFrame(std::uint32_t timeMs, const std::string& screen);
+  // One frame: FRAME is a picture as FrameEncoder encodes it.
+  void WriteFrame(std::uint32_t timeMs, std::string_view frame);
   void WriteSound(std::uint32_t timeMs, std::span<const std::int16_t> samples);
   // A pause ("PAUS") or resume ("RESU") marker.
   void WriteMarker(const char (&tag)[5], std::uint32_t timeMs);
@@ -38,14 +42,18 @@ public:
   bool Finish(std::uint32_t durationMs);
 
   std::uint32_t Frames() const { return m_frames; }
+  bool Failed() const { return m_failed; }
+  const std::string& Error() const { return m_error; }
 
 private:
-  void WriteChunk(const char* tag, const std::string& payload);
+  void WriteChunk(const char* tag, std::string_view head, std::string_view body = {});
 
   std::ofstream m_file;
   std::uint32_t m_frames{0};
   std::uint32_t m_soundBytes{0};
   bool m_failed{false};
+  std::string m_error;
+  std::string m_path;
 };
 
 }  // namespace platform

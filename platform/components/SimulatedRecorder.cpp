@@ -5,37 +5,24 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/components/DesktopScreenSource.h"
 #include "platform/components/FbrWriter.h"
 #include "platform/components/RecorderSound.h"
 #include "platform/components/SimulatedLog.h"
 #include "platform/framework/Clock.h"
-#include "platform/framework/Desktop.h"
+#include "platform/movie/FrameEncoder.h"
 #include "platform/system/ScreenMetrics.h"
 
 namespace platform {
 
 namespace {
 
-// What the screen shows: one line per shown top-level window, with the texts of its shown children.
-std::string ScreenText() {
-  const DesktopSnapshot snapshot = Desktop::Instance().Snapshot();
-  std::ostringstream out;
-  for (const WindowInfo* window : snapshot.ShownTopLevel()) {
-    out << '[' << window->rect.left << ',' << window->rect.top << ' ' << window->rect.Width() << 'x'
-        << window->rect.Height() << "] " << window->ReadableText();
-    for (const WindowInfo& other : snapshot.windows)
-      if (other.parent == window->handle && other.shown && !other.ReadableText().empty())
-        out << " | " << other.ReadableText();
-    out << '\n';
-  }
-  return out.str();
-}
-
 std::uint32_t Ms(Clock::Duration d) { return static_cast<std::uint32_t>(std::max<Clock::Duration::rep>(d.count(), 0)); }
 
 }  // namespace
 
-SimulatedRecorder::SimulatedRecorder() {
+SimulatedRecorder::SimulatedRecorder(ScreenSourceFactory source) : m_sourceFactory(std::move(source)) {
+  if (!m_sourceFactory) m_sourceFactory = [] { return std::make_unique<DesktopScreenSource>(); };
   m_settings.currentDevice = RecorderSound::DefaultDevice();
   m_settings.captureDevice = m_settings.currentDevice;
   // A manual clock wakes the recording loop when it moves.
@@ -53,6 +40,11 @@ SimulatedRecorder::~SimulatedRecorder() {
     running = m_running;
   }
   if (running) Stop();
+}
+
+SimulatedRecorder::Stats SimulatedRecorder::LastStats() const {
+  std::lock_guard lock(m_mutex);
+  return m_stats;
 }
 
 void SimulatedRecorder::Report(int kind, const std::string& text) const {
@@ -280,6 +272,17 @@ bool SimulatedRecorder::Record() {
   }
   Report(1, "recording started: " + settings.outputFile);
 
+  std::unique_ptr<ScreenSource> screen = m_sourceFactory();
+  if (!screen->Open(&why)) {
+    Report(3, why + "; recording without pictures");
+    screen.reset();
+  }
+  FrameEncoder encoder;
+  Picture picture;
+  Stats stats;
+  // A key frame every ten seconds, so that a reader can start there.
+  const auto keyInterval = static_cast<std::uint32_t>(std::max(1.0f, settings.fps * 10.0f));
+
   RecorderSound sound;
   bool withSound = false;
   if (settings.recordSound) {
@@ -305,8 +308,18 @@ bool SimulatedRecorder::Record() {
     const bool wasPausedBefore = wasPaused;
     if (!wasPaused) {
       recorded += now - lastTick;
-      while (nextFrame <= recorded) {
-        writer.WriteFrame(Ms(nextFrame), ScreenText());
+      // One picture per pass: frames due beyond the first repeat it (the recorder was late).
+      for (bool first = true; nextFrame <= recorded; first = false) {
+        if (!first) ++stats.dropped;
+        ScreenSource::Grab grab = ScreenSource::Grab::Same;
+        if (first && screen) grab = screen->Take(picture);
+        if (grab == ScreenSource::Grab::Failed) ++stats.grabFailures;
+        const bool key = stats.frames % keyInterval == 0;
+        if (!picture.Empty() && (grab == ScreenSource::Grab::Changed || key || !encoder.HasPrevious()))
+          writer.WriteFrame(Ms(nextFrame), encoder.Encode(picture, key));
+        else if (encoder.HasPrevious())
+          writer.WriteFrame(Ms(nextFrame), encoder.EncodeRepeat());
+        ++stats.frames;
         nextFrame += interval;
       }
     }
@@ -344,17 +357,21 @@ bool SimulatedRecorder::Record() {
   lock.unlock();
 
   if (withSound) {
+    // Stopping the device hands over the block it was filling, so the sound lasts as long as the
+    // pictures.
+    sound.Stop();
     auto samples = sound.Take();
     const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
     samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
     if (!wasPaused) writer.WriteSound(Ms(recorded), samples);
-    sound.Stop();
   }
+  if (writer.Failed()) Report(2, writer.Error());
   const bool finished = writer.Finish(Ms(recorded));
   Report(finished ? 1 : 2, (finished ? "recording stopped: " : "recording could not be completed: ") +
                                std::to_string(writer.Frames()) + " frames, " + std::to_string(Ms(recorded)) + " ms");
 
   lock.lock();
+  m_stats = stats;
   m_running = false;
   m_prepared = false;
   m_paused = false;

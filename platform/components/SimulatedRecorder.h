@@ -1,7 +1,10 @@
 #pragma once
-// The simulated screen recorder: records the headless desktop's screen at the set frame rate and
-// the sound of the chosen wave-in device into a .fbr movie (recording/FBR-FORMAT.md), written as it
-// records, so the file grows with time and stops growing while paused.
+// The screen recorder: records pictures of the screen at the set frame rate and the sound of the
+// chosen wave-in device into a .fbr movie (recording/FBR-FORMAT.md), written as it records, so the
+// file grows with time and stops growing while paused. The pictures come from a ScreenSource: by
+// default the headless desktop drawn as pixels; the real machine's recorder passes a grabber of the
+// real display. When the recording thread falls behind, the frames it missed repeat the last
+// picture (counted as dropped in Stats).
 //
 // Setting the frame rate (47) prepares a recording with the settings made so far: from then on a
 // recording is in progress (9), can be paused (17) and stopped (7). The record call (6) runs it and
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "platform/components/DispatchObject.h"
+#include "platform/components/ScreenSource.h"
 
 namespace platform {
 
@@ -27,10 +31,19 @@ class SimulatedRecorder : public DispatchObject {
 public:
   static constexpr const char* kClassId = "{A3CD4BF9-EC17-47A4-833C-50A324D6FF35}";
 
-  SimulatedRecorder();
+  struct Stats {
+    std::uint32_t frames{0};
+    std::uint32_t dropped{0};  // frames written as a repeat because the recorder was late
+    std::uint32_t grabFailures{0};
+  };
+
+  // SOURCE makes the screen source of each recording; empty: the headless desktop.
+  explicit SimulatedRecorder(ScreenSourceFactory source = {});
   ~SimulatedRecorder() override;
 
   HRESULT Invoke(DISPID id, DispatchKind kind, std::vector<Variant>& args, Variant& result) override;
+  // Figures of the last finished recording.
+  Stats LastStats() const;
 
 private:
   struct Settings {
@@ -68,6 +81,8 @@ private:
   bool m_stopRequested{false};
   int m_stoppedEarly{0};        // record calls still to come for recordings stopped before them
   std::uint64_t m_clockListener{0};
+  ScreenSourceFactory m_sourceFactory;
+  Stats m_stats;
 };
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/FbrReader.h"
 #include "platform/components/FbrWriter.h"
+#include "platform/movie/FrameDecoder.h"
+#include "platform/system/ScreenMetrics.h"
 #include "recording/CFBLog.h"
 
 namespace {
@@ -119,6 +121,27 @@ TEST_F(RecorderTest, MovieGrowsWithTimeStopsGrowingWhilePausedAndIsCompleteAfter
   EXPECT_LE(movie->sound.size(), 11025u * 15 / 10 + 1103);
 }
 
+TEST_F(RecorderTest, FramesArePicturesOfTheDesktopAndTheSoundEndsWithThem) {
+  const std::string file = scratch.File("pictures.fbr");
+  StartRecording(file, 10);
+  ASSERT_TRUE(WaitUntil([&] { return FbrReader::Read(file) && !FbrReader::Read(file)->frames.empty(); }));
+  clock.Advance(std::chrono::milliseconds(1250));  // not a whole number of sound blocks
+  ASSERT_TRUE(WaitUntil([&] { return FbrReader::Read(file)->frames.size() == 13; }));
+  EXPECT_TRUE(recorder.Stop());
+  worker.join();
+
+  const auto movie = FbrReader::Read(file);
+  ASSERT_TRUE(movie);
+  EXPECT_TRUE(movie->HasPictures());
+  FrameDecoder decoder;
+  for (const auto& frame : movie->frames) ASSERT_TRUE(decoder.Decode(frame.data));
+  const ScreenMetrics screen = QueryScreenMetrics();
+  EXPECT_EQ(decoder.Current().width, screen.width);
+  EXPECT_EQ(decoder.Current().height, screen.height);
+  EXPECT_EQ(movie->durationMs, 1250u);
+  EXPECT_EQ(movie->sound.size(), 1250u * 11025 / 1000);  // the last partial block is kept
+}
+
 TEST_F(RecorderTest, StopBeforeTheRecordCallCompletesAnEmptyMovie) {
   const std::string file = scratch.File("early.fbr");
   recorder.SetOutputFile(file);
@@ -204,22 +227,6 @@ TEST(Player, PlaysAMovieAndRefusesAFileThatIsNoMovie) {
   player.Stop();
   Desktop::Instance().SetNarrator({});
   EXPECT_EQ(narration, (std::vector<std::string>{"Playing good.fbr: 1.0 s of sound, 1 frames", "Playback stopped"}));
-}
-
-TEST(FbrReader, RefusesTruncatedChunks) {
-  Scratch scratch;
-  const std::string file = scratch.File("cut.fbr");
-  {
-    FbrWriter writer;
-    ASSERT_TRUE(writer.Open(file, "fps=10\n"));
-    writer.WriteFrame(0, std::string(100, 'x'));
-  }
-  EXPECT_TRUE(FbrReader::Read(file));
-  EXPECT_FALSE(FbrReader::Read(file)->complete);  // never finished
-  fs::resize_file(file, fs::file_size(file) - 10);
-  std::string why;
-  EXPECT_FALSE(FbrReader::Read(file, &why));
-  EXPECT_NE(why.find("runs past the end"), std::string::npos);
 }
 
 }  // namespace

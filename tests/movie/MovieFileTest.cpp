@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/components/DesktopPainter.h"
+#include "platform/components/FbrReader.h"
+#include "platform/components/FbrWriter.h"
+#include "platform/movie/FrameEncoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("orvell-movie-" + std::to_string(::getpid()));
+  Scratch() { fs::create_directories(dir); }
+  ~Scratch() { fs::remove_all(dir); }
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST(FbrReader, ReadsACutMovieUpToItsLastWholeChunkAndNamesTheOffset) {
+  Scratch scratch;
+  const std::string file = scratch.File("cut.fbr");
+  FrameEncoder encoder;
+  std::uintmax_t wholeChunks = 0;
+  {
+    FbrWriter writer;
+    ASSERT_TRUE(writer.Open(file, "fps=10\nsampleRate=11025\n"));
+    writer.WriteFrame(0, encoder.Encode(Picture(64, 48, Rgb(1, 2, 3))));
+    writer.WriteSound(100, std::vector<std::int16_t>(1102, 7));
+    wholeChunks = fs::file_size(file);  // flushed at once: a killed recorder leaves this much
+    writer.WriteFrame(100, encoder.Encode(Picture(64, 48, Rgb(4, 5, 6))));
+  }
+  fs::resize_file(file, fs::file_size(file) - 10);
+
+  const auto movie = FbrReader::Read(file);
+  ASSERT_TRUE(movie);
+  EXPECT_FALSE(movie->complete);
+  EXPECT_EQ(movie->frames.size(), 1u);
+  EXPECT_EQ(movie->sound.size(), 1102u);
+  EXPECT_EQ(movie->DurationMs(), 100u);
+  EXPECT_NE(movie->warning.find("at offset " + std::to_string(wholeChunks)), std::string::npos) << movie->warning;
+}
+
+TEST(FbrReader, RefusesFilesItCannotRead) {
+  Scratch scratch;
+  struct Case {
+    std::string bytes;
+    std::string why;
+  };
+  const std::string header = std::string("FBRMOVIE") + '\x09' + '\0' + ' ' + std::string(21, '\0');
+  for (const Case& c : {Case{"not a movie at all, just some text", "is not a movie"},
+                        Case{header, "movie format version 9 is not known to this program (it reads 1 to 2)"}}) {
+    const std::string file = scratch.File("bad.fbr");
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::string why;
+    EXPECT_FALSE(FbrReader::Read(file, &why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+TEST(DesktopPainter, DrawsWindowsCaptionsAndControls) {
+  DesktopSnapshot snapshot;
+  WindowInfo dialog;
+  dialog.handle = 1;
+  dialog.kind = WindowKind::Dialog;
+  dialog.text = "Orvell";
+  dialog.shown = true;
+  dialog.rect = {100, 50, 500, 250};
+  dialog.children = {2, 3};
+  WindowInfo button;
+  button.handle = 2;
+  button.parent = 1;
+  button.kind = WindowKind::Button;
+  button.text = "Record";
+  button.shown = true;
+  button.rect = {10, 10, 110, 40};
+  WindowInfo progress = button;
+  progress.handle = 3;
+  progress.kind = WindowKind::Progress;
+  progress.rangeMax = 100;
+  progress.position = 50;
+  progress.rect = {10, 60, 210, 80};
+  snapshot.windows = {dialog, button, progress};
+  snapshot.active = 1;
+
+  const Picture picture = DesktopPainter::Paint(snapshot, 640, 400);
+  const std::uint32_t background = picture.At(5, 5);
+  const int f = DesktopPainter::kFrame;
+  const int clientX = 100 + f, clientY = 50 + f + DesktopPainter::kCaption;
+  EXPECT_NE(picture.At(110, 60), background);                           // the caption bar
+  EXPECT_NE(picture.At(clientX + 60, clientY + 70), picture.At(clientX + 160, clientY + 70));  // half filled
+  // The caption's and the button's texts leave ink of their own colour.
+  auto inked = [&](int left, int top, int right, int bottom, std::uint32_t paper) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += picture.At(x, y) != paper;
+    return n;
+  };
+  EXPECT_GT(inked(clientX + 12, clientY + 12, clientX + 108, clientY + 38, picture.At(clientX + 12, clientY + 12)), 40);
+  EXPECT_EQ(inked(0, 0, 90, 40, background), 0);  // nothing outside the window
+}
+
+}  // namespace
