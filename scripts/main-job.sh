@@ -13,6 +13,15 @@
 #   ORVELL_BUILD=build/debug scripts/main-job.sh  use a build that exists (no set-up, no build)
 #   RUN_DIR=/tmp/run RECORD_SECONDS=8 ...         another run folder, a longer recording
 #   WIZARD_TESTER=FILE ...                       other steps through the setup wizard
+#   scripts/main-job.sh --simulated              the run on the simulated computer (the default)
+#   scripts/main-job.sh --real                   the run on a private real machine (below)
+#
+# The real run (--real) starts its own X server, sound server and default browser
+# (scripts/real-machine.sh): orvell runs with the screen view and the machine's own parts, the
+# microphone hears a spoken think-aloud, the site under test moves on by itself while the tester
+# records, and the report adds screenshots of the wizard's pages and the bar (RUN_DIR/screens/),
+# the movie exported to RUN_DIR/<job>.webm with its contact sheet, the header colour seen at
+# mid-movie and the loudness of the recorded voice.
 #
 # Exit status: 0 when the run ended as it should and the files arrived intact, else non-zero.
 set -euo pipefail
@@ -20,6 +29,15 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 say() { echo "main-job: $*" >&2; }
+
+mode=simulated
+for arg in "$@"; do
+  case "$arg" in
+    --simulated) mode=simulated ;;
+    --real) mode=real ;;
+    *) say "unknown option $arg (--simulated or --real)"; exit 2 ;;
+  esac
+done
 
 if [ -n "${ORVELL_BUILD:-}" ]; then
   build=$(cd "$ORVELL_BUILD" && pwd)
@@ -34,8 +52,11 @@ done
 
 run=${RUN_DIR:-$top/run}
 record_seconds=${RECORD_SECONDS:-4}
+[ "$mode" = real ] && record_seconds=${RECORD_SECONDS:-9}
+site_advance=${SITE_ADVANCE:-3}
 rm -rf "$run"
 mkdir -p "$run/home" "$run/work" "$run/service" "$run/ftp"
+run=$(cd "$run" && pwd)
 
 service_pid=""
 ftp_pid=""
@@ -51,6 +72,11 @@ stop_servers() {
   ftp_pid=""
 }
 trap stop_servers EXIT
+if [ "$mode" = real ]; then
+  . scripts/real-machine.sh
+  # The servers go first, then the machine.
+  trap 'stop_servers; real_machine_stop' EXIT
+fi
 
 # Starts a server that prints "... listening on ADDRESS:PORT" and echoes the port; gives up after
 # 20 seconds.
@@ -69,13 +95,21 @@ wait_for_port() {
 }
 
 say "starting brindle-service and the FTP server"
-"$build/service/brindle-service" --root "$run/service" > "$run/service.out" 2> "$run/service.err" &
+service_options=()
+[ "$mode" = real ] && service_options=(--site-advance "$site_advance")
+"$build/service/brindle-service" --root "$run/service" "${service_options[@]}" > "$run/service.out" 2> "$run/service.err" &
 service_pid=$!
 /usr/bin/python3 tools/brindle-ftp-server.py --root "$run/ftp" > "$run/ftp.out" 2> "$run/ftp.err" &
 ftp_pid=$!
 http_port=$(wait_for_port "$run/service.out" brindle-service)
 ftp_port=$(wait_for_port "$run/ftp.out" "the FTP server")
 say "brindle-service on 127.0.0.1:$http_port, FTP server on 127.0.0.1:$ftp_port"
+if [ "$mode" = real ]; then
+  say "starting the private real machine in $run/machine"
+  real_machine_start "$run/machine" \
+    "MAP www.brindle.example 127.0.0.1:$http_port,MAP videos.brindle.example 127.0.0.1:$http_port,MAP info.brindle.example 127.0.0.1:$http_port"
+  real_machine_say_what_runs
+fi
 
 # The run folder: configuration, status texts, machine profile, tester script.
 cp data/*.rtf "$run/work/"
@@ -99,8 +133,12 @@ FTPTrialTimeout = 500
 RetryCountDiagLog = 1
 RetryDelayDiagLog = 1
 CFG
+# The real run takes every part the real machine can answer from it ("system").
+system_parts=""
+[ "$mode" = real ] && system_parts='"classesRoot": "system",'
 cat > "$run/machine.json" <<JSON
 {
+  $system_parts
   "hosts": {
     "www.brindle.example": "127.0.0.1:$http_port",
     "videos.brindle.example:80": "127.0.0.1:$http_port",
@@ -133,26 +171,59 @@ click Continue_BLWizardDlg
 STEPS
 )
 fi
+# The real run takes a screenshot of each wizard page and of the bar's states (RUN_DIR/screens/).
+shots=0
+shot() {
+  if [ "$mode" = real ]; then
+    shots=$((shots + 1))
+    printf 'screenshot %s/screens/%02d-%s.png' "$run" "$shots" "$1"
+  else
+    printf '#'
+  fi
+}
+if [ "$mode" = real ]; then
+  mkdir -p "$run/screens"
+  steps=""
+  while IFS= read -r line; do
+    steps+="$line"$'\n'
+    if [[ "$line" =~ ^wait-for\ page\ ([0-9]+) ]]; then
+      steps+="$(shot "wizard-page-${BASH_REMATCH[1]}")"$'\n'
+    fi
+  done <<< "$wizard_steps"
+  wizard_steps=$steps
+fi
 cat > "$run/test-run.tester" <<SCRIPT
 # One test run: record for a few seconds, finish the movie, wait for the uploads, exit.
 $wizard_steps
 # The job's first step is on the bar: record.
 wait-for text Vorevu Vuvuradi
+$(shot bar-ready-to-record)
 click 109
-sleep $((record_seconds + 5))
+$(if [ "$mode" = real ]; then printf 'sleep %s\n%s\nsleep %s' $((5 + record_seconds / 2)) "$(shot bar-recording)" $((record_seconds - record_seconds / 2)); else printf 'sleep %s' $((record_seconds + 5)); fi)
 click 111
 # "Are you really done recording?"
+$(shot bar-are-you-done)
 click ButtonOK
+$(shot bar-movie-done)
 wait-for text Your file uploaded successfully!
+$(shot bar-uploaded)
 click 1064
 SCRIPT
 
 say "running orvell in $run/work (recording for ${record_seconds}s after the countdown)"
 status=0
-(cd "$run/work" && env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME="$run/home" \
-  "$build/orvell" --tester "$run/test-run.tester" --tester-timeout 120 --machine "$run/machine.json") \
-  > "$run/console.log" 2> >(tee "$run/tester.log" | sed -u 's/^/  orvell: /' >&2) || status=$?
+if [ "$mode" = real ]; then
+  # The run's own XDG folders (the default browser) and display and sound server stay in force.
+  (cd "$run/work" && env -u XDG_DOCUMENTS_DIR HOME="$run/home" \
+    "$build/orvell" --view screen --tester "$run/test-run.tester" --tester-timeout 60 --machine "$run/machine.json") \
+    > "$run/console.log" 2> >(tee "$run/tester.log" | grep --line-buffered -v -e '^\[[0-9:/.]*ERROR' | sed -u 's/^/  orvell: /' >&2) || status=$?
+else
+  (cd "$run/work" && env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME="$run/home" \
+    "$build/orvell" --tester "$run/test-run.tester" --tester-timeout 120 --machine "$run/machine.json") \
+    > "$run/console.log" 2> >(tee "$run/tester.log" | sed -u 's/^/  orvell: /' >&2) || status=$?
+fi
 stop_servers
+if [ "$mode" = real ]; then real_machine_stop; fi
 say "orvell ended with status $status"
 
 log="$run/home/Documents/Brindle/brindle.log"
@@ -236,5 +307,78 @@ print(f"Log file: {log}")
 sys.exit(0 if ok else 1)
 PY
 say "console output: $run/console.log; what the tester saw: $run/tester.log"
+
+if [ "$mode" = real ]; then
+  # The movie as it arrived, exported to WebM with its contact sheet, then what it shows and says.
+  movie=$(ls "$run/service/uploadsink/"*.fbr "$run/service/Uploads/"*.fbr "$run/ftp/RawFiles/"*.fbr 2>/dev/null | head -n 1 || true)
+  if [ -n "$movie" ]; then
+    job=$(basename "$movie" .fbr)
+    say "exporting $movie to $run/$job.webm"
+    "$build/tools/orvell-movie" export "$movie" "$run/$job.webm" > "$run/movie-export.log" 2>&1 || report=1
+    "$build/tools/orvell-movie" contact-sheet "$movie" "$run/$job-contact-sheet.png" >> "$run/movie-export.log" 2>&1 || report=1
+  fi
+  real_report=0
+  /usr/bin/python3 - "$run" <<'PY' || real_report=$?
+import glob, json, os, subprocess, sys
+
+run = sys.argv[1]
+ok = True
+screens = sorted(glob.glob(os.path.join(run, "screens", "*.png")))
+print(f"Screenshots: {len(screens)} in {os.path.join(run, 'screens')}")
+for path in screens:
+    print(f"  {os.path.basename(path)}")
+ok = ok and len(screens) >= 6
+
+movies = sorted(glob.glob(os.path.join(run, "*.webm")))
+if len(movies) != 1:
+    print(f"Movie: expected one WebM in {run}, found {len(movies)}")
+    sys.exit(1)
+movie = movies[0]
+probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", movie],
+                                  capture_output=True, text=True, check=True).stdout)
+kinds = [s.get("codec_type") for s in probe.get("streams", [])]
+duration = float(probe.get("format", {}).get("duration", 0))
+video = next((s for s in probe["streams"] if s.get("codec_type") == "video"), {})
+print(f"Movie: {movie}, {duration:.1f} s, streams: " +
+      ", ".join(f"{s.get('codec_type')} {s.get('codec_name')}" for s in probe.get("streams", [])))
+ok = ok and kinds.count("video") == 1 and kinds.count("audio") == 1
+sheet = movie[:-len(".webm")] + "-contact-sheet.png"
+print(f"Contact sheet: {sheet}" if os.path.exists(sheet) else "Contact sheet: missing")
+ok = ok and os.path.exists(sheet)
+
+# The picture at mid-movie: the share of the site's header colour (#2A7AE2), allowing the small
+# shifts of a lossy encoding.
+width, height = int(video.get("width", 0)), int(video.get("height", 0))
+share = 0.0
+if width and height:
+    frame = subprocess.run(["ffmpeg", "-v", "error", "-ss", f"{duration / 2:.2f}", "-i", movie, "-frames:v", "1",
+                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    target = (0x2A, 0x7A, 0xE2)
+    pixels = len(frame) // 3
+    near = sum(1 for i in range(0, pixels * 3, 3)
+               if abs(frame[i] - target[0]) <= 12 and abs(frame[i + 1] - target[1]) <= 12 and abs(frame[i + 2] - target[2]) <= 12)
+    share = 100.0 * near / pixels if pixels else 0.0
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", f"{duration / 2:.2f}", "-i", movie, "-frames:v", "1",
+                    os.path.join(run, "mid-movie.png")], check=False)
+print(f"Mid-movie picture ({width}x{height}, {os.path.join(run, 'mid-movie.png')}): "
+      f"{share:.2f} % of the pixels are the site's header colour #2A7AE2")
+ok = ok and share >= 0.5
+
+# The sound track: the RMS of its loudest second, of 32767.
+audio = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-vn", "-ac", "1", "-ar", "16000", "-f", "s16le", "-"],
+                       capture_output=True, check=True).stdout
+samples = memoryview(audio).cast("h")
+loudest = 0.0
+for start in range(0, max(len(samples) - 16000, 0) + 1, 4000):
+    window = samples[start:start + 16000]
+    if len(window):
+        loudest = max(loudest, (sum(v * v for v in window) / len(window)) ** 0.5)
+print(f"Recorded voice: loudest second RMS {loudest:.0f} of 32767 ({len(samples) / 16000:.1f} s of sound)")
+ok = ok and loudest >= 300
+sys.exit(0 if ok else 1)
+PY
+  [ "$real_report" -ne 0 ] && report=$real_report
+fi
+
 if [ "$status" -ne 0 ]; then exit "$status"; fi
 exit "$report"
