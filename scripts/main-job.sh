@@ -315,7 +315,7 @@ if [ "$mode" = real ]; then
     job=$(basename "$movie" .fbr)
     say "exporting $movie to $run/$job.webm"
     "$build/tools/orvell-movie" export "$movie" "$run/$job.webm" > "$run/movie-export.log" 2>&1 || report=1
-    "$build/tools/orvell-movie" contact-sheet "$movie" "$run/$job-contact-sheet.png" >> "$run/movie-export.log" 2>&1 || report=1
+    "$build/tools/orvell-movie" sheet "$movie" "$run/$job-contact-sheet.png" >> "$run/movie-export.log" 2>&1 || report=1
   fi
   real_report=0
   /usr/bin/python3 - "$run" <<'PY' || real_report=$?

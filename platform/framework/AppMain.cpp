@@ -10,6 +10,7 @@
 #include "platform/framework/CommandLine.h"
 #include "platform/framework/TextView.h"
 #include "platform/system/MachineProfile.h"
+#include "platform/system/RealMachine.h"
 
 namespace platform {
 
@@ -36,7 +37,18 @@ int AppMain(int argc, char** argv, const ViewFactories& views) {
     return 2;
   }
 
-  if (options->machineFile) {
+  // The computer to run on: a profile, the built-in simulated one, or (by default) this machine,
+  // whose parts must all be there before anything starts.
+  std::string viewName = options->view;
+  if (!options->machineFile) {
+    if (const auto missing = MissingRealPart()) {
+      std::cerr << programName << ": " << *missing << ".\n"
+                << "To run on the simulated computer instead: " << programName << " --machine simulated\n";
+      return 2;
+    }
+    InstallMachine(MachineProfile::system());
+    if (!options->viewGiven) viewName = "screen";
+  } else if (*options->machineFile != "simulated") {
     try {
       InstallMachine(MachineProfile::fromFile(*options->machineFile));
     } catch (const ProfileError& e) {
@@ -46,14 +58,14 @@ int AppMain(int argc, char** argv, const ViewFactories& views) {
   }
 
   std::unique_ptr<DesktopView> view;
-  if (options->view == "text") {
+  if (viewName == "text") {
     view = std::make_unique<TextView>();
   } else {
-    const auto factory = views.find(options->view);
-    std::string why = factory == views.end() ? "this build has no " + options->view + " view" : std::string();
+    const auto factory = views.find(viewName);
+    std::string why = factory == views.end() ? "this build has no " + viewName + " view" : std::string();
     if (factory != views.end()) view = factory->second(why);
     if (!view) {
-      std::cerr << programName << ": cannot start the " << options->view << " view: " << why << std::endl;
+      std::cerr << programName << ": cannot start the " << viewName << " view: " << why << std::endl;
       return 2;
     }
   }

@@ -45,6 +45,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         return std::nullopt;
       }
       options.view = *kind;
+      options.viewGiven = true;
     } else if (name == "--tester-timeout") {
       const auto text = takeValue();
       if (!text) return std::nullopt;
@@ -66,12 +67,16 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
 
 std::string CommandLine::Usage(const std::string& programName) {
   return "usage: " + programName +
-         " [--tester FILE] [--machine FILE] [--tester-timeout SECONDS] [--view text|screen] [--help]\n"
+         " [--tester FILE] [--machine FILE|simulated] [--tester-timeout SECONDS] [--view text|screen] [--help]\n"
          "  --tester FILE             run the tester commands in FILE (default: read them from standard input)\n"
-         "  --machine FILE            use the machine profile FILE (JSON) instead of the built-in one\n"
+         "  --machine FILE            run on the computer that the machine profile FILE (JSON) describes;\n"
+         "                            its sections set to \"system\" are taken from this machine\n"
+         "  --machine simulated       run on the built-in simulated computer\n"
+         "                            (default: this machine, which needs a display and a sound server)\n"
          "  --tester-timeout SECONDS  time limit of each tester command (default 20)\n"
-         "  --view text|screen        how the windows reach a person: told on standard error (text, the\n"
-         "                            default) or drawn as real windows on the X display (screen)\n"
+         "  --view text|screen        how the windows reach a person: told on standard error (text) or\n"
+         "                            drawn as real windows on the X display (screen; the default on this\n"
+         "                            machine, text on a machine profile)\n"
          "  --help                    show this text\n"
          "\n"
          "Tester commands (one a line in FILE, or typed at the prompt; # starts a comment):\n" +

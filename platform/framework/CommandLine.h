@@ -1,5 +1,5 @@
 #pragma once
-// The program's command line: --tester FILE, --machine FILE, --tester-timeout SECONDS,
+// The program's command line: --tester FILE, --machine FILE|simulated, --tester-timeout SECONDS,
 // --view text|screen, --help
 // (also in the form --option=VALUE). Parsing only; AppMain acts on the result. Pure, any thread.
 
@@ -17,6 +17,7 @@ public:
   std::optional<std::filesystem::path> machineFile;
   std::chrono::milliseconds testerTimeout{std::chrono::seconds(20)};
   std::string view{"text"};  // "text" or "screen"
+  bool viewGiven{false};     // --view was given (else the machine chooses)
   bool help{false};
 
   // The options of ARGS (without the program name), or nothing with ERROR set.

@@ -127,6 +127,13 @@ std::shared_ptr<const MachineProfile>& Current() {
 
 }  // namespace
 
+MachineProfile MachineProfile::system() {
+  json doc = json::object();
+  for (const auto& [section, check] : Sections())
+    if (TakesSystem(section)) doc[section] = "system";
+  return fromJson(doc, "this machine");
+}
+
 MachineProfile MachineProfile::builtIn() { return fromJson(json::parse(kBuiltIn), "built-in profile"); }
 
 MachineProfile MachineProfile::fromFile(const std::filesystem::path& file) {

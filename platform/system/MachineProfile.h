@@ -48,6 +48,9 @@ public:
 
   // The built-in default profile.
   static MachineProfile builtIn();
+  // This machine: every section that the real machine can answer set to "system", the others
+  // (hosts, the simulated OS numbers) the built-in default's.
+  static MachineProfile system();
   // Reads and validates FILE; throws ProfileError naming the file and the offending key.
   static MachineProfile fromFile(const std::filesystem::path& file);
   // Validates DOC (keys missing from it take the defaults); ORIGIN names it in errors.

@@ -16,6 +16,9 @@ public:
 
   void SetConfig(const std::string& text);
   void SetMachine(const std::string& json);
+  // Runs on this machine (no --machine) with environment ASSIGNMENTS ("DISPLAY=:9 ...", or "-u NAME"
+  // to remove one) put before the program; without this a run is on the simulated computer.
+  void UseThisMachine(const std::string& assignments);
   // Runs orvell with SCRIPT as its tester script; returns the exit status.
   int Run(const std::string& script, const std::vector<std::string>& extraArgs = {});
 
@@ -36,6 +39,8 @@ private:
   std::filesystem::path m_home;
   std::filesystem::path m_work;
   bool m_hasMachine{false};
+  bool m_thisMachine{false};
+  std::string m_environment;
   std::string m_stdout;
   std::string m_stderr;
 };

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "OrvellRun.h"
+#include "tests/support/PrivateXServer.h"
 #include "platform/system/Registry.h"
 
 namespace {
@@ -236,6 +237,27 @@ TEST(Startup, MemoryCheckBoundary) {
   }
 }
 
+TEST(Startup, ThisMachineNeedsADisplayAndASoundServerBeforeStartUp) {
+  testsupport::PrivateXServer xserver;  // answers at $DISPLAY for the second case
+  const std::string nowhere = (std::filesystem::temp_directory_path() / "orvell-no-such-socket").string();
+  const struct {
+    std::string environment;
+    std::string missing;
+  } cases[] = {
+      {"-u DISPLAY", "no display: $DISPLAY is not set"},
+      {"DISPLAY=:93", "no display: no X server answers at :93"},
+      {"PULSE_SERVER=unix:" + nowhere, "no sound server: nothing answers at " + nowhere},
+  };
+  for (const auto& c : cases) {
+    OrvellRun run;
+    run.UseThisMachine(c.environment);
+    EXPECT_EQ(run.Run(kCloseScript), 2) << c.environment;
+    EXPECT_NE(run.errors().find(c.missing), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("--machine simulated"), std::string::npos) << run.errors();
+    EXPECT_FALSE(std::filesystem::exists(run.LogFile())) << "started up: " << c.environment;
+  }
+}
+
 TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {
   {
     OrvellRun run;
@@ -243,6 +265,13 @@ TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {
     EXPECT_EQ(run.Run(kCloseScript), 2);
     EXPECT_NE(run.errors().find("machine.json"), std::string::npos) << run.errors();
     EXPECT_NE(run.errors().find("speakers"), std::string::npos) << run.errors();
+  }
+  {
+    // Only the parts this machine can answer may be "system".
+    OrvellRun run;
+    run.SetMachine(R"({"classesRoot": "system", "random": "system"})");
+    EXPECT_EQ(run.Run(kCloseScript), 2);
+    EXPECT_NE(run.errors().find("the real machine cannot answer section 'random'"), std::string::npos) << run.errors();
   }
   {
     // The data folder cannot be made: the log still reaches standard output.
