@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev qt6-webengine-dev libxcb1-dev
   xvfb x11-utils openbox imagemagick chromium xdg-utils
   pulseaudio pulseaudio-utils espeak-ng sox
+  libzstd-dev libxcb-shm0-dev libxcb-xfixes0-dev ffmpeg
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )
 
 missing=()

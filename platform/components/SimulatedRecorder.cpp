@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "platform/components/DesktopScreenSource.h"
 #include "platform/components/FbrWriter.h"
@@ -334,6 +335,13 @@ bool SimulatedRecorder::Record() {
       auto samples = sound.Take();
       const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
       samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+      if (resumed && soundSamples < allowed) {
+        // What the device held back at the pause was dropped with the pause's sound: silence in
+        // its place keeps the sound in step with the pictures.
+        const std::vector<std::int16_t> silence(allowed - soundSamples, 0);
+        writer.WriteSound(Ms(recorded), silence);
+        soundSamples = allowed;
+      }
       if (!paused && !resumed) {
         writer.WriteSound(Ms(recorded), samples);
         soundSamples += samples.size();

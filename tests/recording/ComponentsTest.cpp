@@ -117,8 +117,8 @@ TEST_F(RecorderTest, MovieGrowsWithTimeStopsGrowingWhilePausedAndIsCompleteAfter
   EXPECT_EQ(movie->markers[0], (std::pair<std::string, std::uint32_t>{"PAUS", 1000}));
   EXPECT_EQ(movie->markers[1], (std::pair<std::string, std::uint32_t>{"RESU", 1000}));
   EXPECT_EQ(movie->settings.at("sampleRate"), "11025");
-  // Sound from the default microphone: never more than the recorded time holds.
-  EXPECT_LE(movie->sound.size(), 11025u * 15 / 10 + 1103);
+  // Sound from the default microphone, as long as the recorded time, the pause left out.
+  EXPECT_EQ(movie->sound.size(), 1500u * 11025 / 1000);
 }
 
 TEST_F(RecorderTest, FramesArePicturesOfTheDesktopAndTheSoundEndsWithThem) {
