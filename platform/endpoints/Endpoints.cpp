@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/endpoints/SimulatedEndpoints.h"
+#include "platform/endpoints/pulse/PulseEndpoints.h"
 
 namespace platform::endpoints {
 
@@ -10,7 +11,7 @@ std::shared_ptr<EndpointEnumerator> openEndpoints(std::string* error) {
   try {
     const char* file = std::getenv(kEndpointsVariable);
     if (file && *file) return SimulatedEndpoints::create(SimulatedEndpointsConfig::fromFile(file));
-    return SimulatedEndpoints::builtIn(SimulatedClock::Mode::Real);
+    return PulseEndpoints::open(error);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;

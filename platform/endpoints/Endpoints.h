@@ -1,7 +1,7 @@
 #pragma once
-// Chooses the adapter of the endpoints port for this process. Today the only adapter is the
-// simulated one: with the environment variable AUDREL_ENDPOINTS naming a JSON file it is
-// configured from that file (see SimulatedEndpointsConfig), otherwise from the built-in default.
+// Chooses the adapter of the endpoints port for this process: with the environment variable
+// AUDREL_ENDPOINTS naming a JSON file, the simulated computer that file describes (see
+// SimulatedEndpointsConfig); otherwise the machine's sound server (PulseEndpoints).
 
 #include <memory>
 #include <string>
