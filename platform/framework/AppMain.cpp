@@ -14,7 +14,7 @@
 
 namespace platform {
 
-int AppMain(int argc, char** argv, const ViewFactories& views) {
+int AppMain(int argc, char** argv, const ViewFactories& views, const RealScreenParts& realScreen) {
   const std::string programName =
       argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : std::string("orvell");
   std::vector<std::string> args;
@@ -88,6 +88,8 @@ int AppMain(int argc, char** argv, const ViewFactories& views) {
     run.narrator = [](const std::string& line) { std::cerr << line << std::endl; };
   }
   if (app->AppName().empty()) app->SetAppName(std::filesystem::path(programName).stem().string());
+  // What goes with a real screen (its recorder) lives for the whole run.
+  const std::shared_ptr<void> screenParts = realScreen && Machine().fromSystem("screen") ? realScreen() : nullptr;
   return RunApplication(*app, run);
 }
 

@@ -14,10 +14,23 @@
 // ones the composition root links ("screen"). A view that cannot start (no display) prints why
 // and returns 2.
 
+//
+// The computer: --machine FILE a profile, --machine simulated the built-in simulated computer, and
+// without --machine this machine (RealMachine.h), which must have a display and a sound server;
+// a missing one prints what is missing and how to run simulated, and returns 2. On this machine
+// the view is "screen" unless --view says otherwise. When the machine's screen is the real one
+// (this machine, or a profile whose "screen" is "system"), REAL_SCREEN is called before the run
+// and what it returns (the recorder of the real screen) is kept until the run ends.
+
+#include <functional>
+#include <memory>
+
 #include "platform/framework/DesktopView.h"
 
 namespace platform {
 
-int AppMain(int argc, char** argv, const ViewFactories& views = {});
+using RealScreenParts = std::function<std::shared_ptr<void>()>;
+
+int AppMain(int argc, char** argv, const ViewFactories& views = {}, const RealScreenParts& realScreen = {});
 
 }  // namespace platform

@@ -118,7 +118,7 @@ const std::map<std::string, SectionCheck>& Sections() {
 }
 
 // Sections that "system" may stand for: the real machine answers them.
-bool TakesSystem(const std::string& section) { return section == "classesRoot"; }
+bool TakesSystem(const std::string& section) { return section == "classesRoot" || section == "screen"; }
 
 std::shared_ptr<const MachineProfile>& Current() {
   static std::shared_ptr<const MachineProfile> current = std::make_shared<const MachineProfile>(MachineProfile::builtIn());

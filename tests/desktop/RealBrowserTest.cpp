@@ -23,6 +23,7 @@
 #include "platform/framework/TopLevelWindows.h"
 #include "platform/framework/x11/X11Windows.h"
 #include "platform/system/MachineProfile.h"
+#include "platform/system/ScreenMetrics.h"
 #include "platform/system/SystemMetrics.h"
 #include "tests/support/LocalServices.h"
 #include "tests/support/PrivateXServer.h"
@@ -144,8 +145,10 @@ TEST_F(RealBrowser, DefaultBrowserOpensTheSiteInAWindowPlacedOnTheWorkAreaAndClo
   ScopedEnvironment environment({{"XDG_CONFIG_HOME", (m_dir / "config").string()},
                                  {"XDG_DATA_HOME", (m_dir / "data").string()},
                                  {"XDG_CURRENT_DESKTOP", "none"}});
-  platform::ScopedMachine machine(platform::MachineProfile::fromJson(
-      {{"classesRoot", "system"}, {"screen", {{"width", kWidth}, {"height", kHeight}, {"dpi", 96}}}}, "test profile"));
+  platform::ScopedMachine machine(
+      platform::MachineProfile::fromJson({{"classesRoot", "system"}, {"screen", "system"}}, "test profile"));
+  ASSERT_EQ(platform::QueryScreenMetrics().width, kWidth);  // the real display's size
+  ASSERT_EQ(platform::QueryScreenMetrics().height, kHeight);
 
   const auto command = ReadBrowserCommand();
   ASSERT_TRUE(command.starts_with("/usr/bin/chromium ")) << command;
