@@ -135,7 +135,7 @@ RetryDelayDiagLog = 1
 CFG
 # The real run takes every part the real machine can answer from it ("system").
 system_parts=""
-[ "$mode" = real ] && system_parts='"classesRoot": "system",'
+[ "$mode" = real ] && system_parts='"classesRoot": "system", "screen": "system",'
 cat > "$run/machine.json" <<JSON
 {
   $system_parts
