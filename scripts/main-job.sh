@@ -73,6 +73,8 @@ stop_servers() {
 }
 trap stop_servers EXIT
 if [ "$mode" = real ]; then
+  # A window manager keeps the bar above the browser (always on top) and gives the focus.
+  export REAL_MACHINE_WM=${REAL_MACHINE_WM-openbox}
   . scripts/real-machine.sh
   # The servers go first, then the machine.
   trap 'stop_servers; real_machine_stop' EXIT
@@ -172,10 +174,11 @@ STEPS
 )
 fi
 # The real run takes a screenshot of each wizard page and of the bar's states (RUN_DIR/screens/).
-shots=0
 shot() {
   if [ "$mode" = real ]; then
-    shots=$((shots + 1))
+    # Numbered in the order taken; the count is kept in a file, as this runs in subshells.
+    local shots=$(($(cat "$run/.shots" 2> /dev/null || echo 0) + 1))
+    echo "$shots" > "$run/.shots"
     printf 'screenshot %s/screens/%02d-%s.png' "$run" "$shots" "$1"
   else
     printf '#'
