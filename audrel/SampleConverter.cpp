@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <samplerate.h>
+#include <soxr.h>
 
 namespace audrel {
 
@@ -15,21 +15,23 @@ constexpr std::size_t kBlockFrames = 4096;  // input frames decoded at a time
 
 }  // namespace
 
-void SampleConverter::StateDeleter::operator()(SRC_STATE_tag* state) const { src_delete(state); }
+void SampleConverter::StateDeleter::operator()(soxr* state) const { soxr_delete(state); }
 
 std::unique_ptr<SampleConverter> SampleConverter::create(const ep::MixFormat& input, const ep::MixFormat& output,
                                                          std::size_t chunkBytes, Quality quality) {
   if (!ep::SampleCodec::supports(input) || !ep::SampleCodec::supports(output)) return nullptr;
   const double ratio = static_cast<double>(output.sampleRate) / input.sampleRate;
-  if (!src_is_valid_ratio(ratio)) return nullptr;
+  if (!(ratio >= 1.0 / 256 && ratio <= 256)) return nullptr;
   std::unique_ptr<SampleConverter> converter(new SampleConverter(input, output, chunkBytes));
   if (input.sampleRate != output.sampleRate) {
-    const int type = quality == Quality::Fastest ? SRC_SINC_FASTEST
-                     : quality == Quality::Best  ? SRC_SINC_BEST_QUALITY
-                                                 : SRC_SINC_MEDIUM_QUALITY;
-    int error = 0;
-    converter->m_state.reset(src_new(type, static_cast<int>(output.channels), &error));
-    if (!converter->m_state) return nullptr;
+    const unsigned long recipe = quality == Quality::Fastest ? SOXR_LQ : quality == Quality::Best ? SOXR_VHQ : SOXR_HQ;
+    const soxr_quality_spec_t qualitySpec = soxr_quality_spec(recipe, 0);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the capture thread
+    soxr_error_t error = nullptr;
+    converter->m_state.reset(soxr_create(input.sampleRate, output.sampleRate, output.channels, &error, &io,
+                                         &qualitySpec, &runtime));
+    if (error || !converter->m_state) return nullptr;
   }
   return converter;
 }
@@ -71,7 +73,7 @@ void SampleConverter::convert(const std::byte* data, std::size_t bytes, const Si
 void SampleConverter::drain(const Sink& sink) {
   if (m_state && m_holding) {
     resample(m_mapped.data(), 0, true, sink);
-    src_reset(m_state.get());
+    soxr_clear(m_state.get());
   }
   m_holding = false;
   flush(sink);
@@ -97,23 +99,21 @@ void SampleConverter::mapChannels(std::size_t frames) {
 
 void SampleConverter::resample(const float* frames, std::size_t count, bool endOfInput, const Sink& sink) {
   const std::size_t capacity = m_resampled.size() / m_outChannels;
-  for (;;) {
-    SRC_DATA data{};
-    data.data_in = frames;
-    data.input_frames = static_cast<long>(count);
-    data.data_out = m_resampled.data();
-    data.output_frames = static_cast<long>(capacity);
-    data.end_of_input = endOfInput ? 1 : 0;
-    data.src_ratio = m_ratio;
-    if (src_process(m_state.get(), &data) != 0) return;
-    if (count > 0) m_holding = true;
-    emit(m_resampled.data(), static_cast<std::size_t>(data.output_frames_gen), sink);
-    const auto used = static_cast<std::size_t>(data.input_frames_used);
+  if (count > 0) m_holding = true;
+  while (count > 0) {
+    std::size_t used = 0, made = 0;
+    if (soxr_process(m_state.get(), frames, count, &used, m_resampled.data(), capacity, &made)) return;
+    emit(m_resampled.data(), made, sink);
     frames += used * m_outChannels;
     count -= used;
-    // More input to take, or (at the end) more held-back output to come.
-    if (count == 0 && (!endOfInput || data.output_frames_gen == 0)) return;
-    if (count > 0 && used == 0 && data.output_frames_gen == 0) return;  // no progress: give up
+    if (used == 0 && made == 0) return;  // no progress: give up
+  }
+  if (!endOfInput) return;
+  // The end: hand out what the filter still holds.
+  for (;;) {
+    std::size_t made = 0;
+    if (soxr_process(m_state.get(), nullptr, 0, nullptr, m_resampled.data(), capacity, &made) || made == 0) return;
+    emit(m_resampled.data(), made, sink);
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Converts sound from an endpoint's mix format to a caller's format: sample type and size, channel
-// count and rate. The rate converter is libsamplerate's sinc converter, which keeps a short history
-// between calls, so a stream converted in pieces is the same stream as converted whole; drain()
-// ends a stream, handing out the samples still held back, and starts the next one afresh.
+// count and rate. The rate converter is libsoxr at its high quality (the quality sox's `rate`
+// uses), which keeps a short history between calls, so a stream converted in pieces is the same
+// stream as converted whole; drain() ends a stream, handing out the samples still held back, and
+// starts the next one afresh.
 //
 // Channels: equal counts pass through; many to one is their average; one to many is copied into
 // each; otherwise the common channels pass and extra output channels are silent.
@@ -16,7 +17,7 @@
 #include "platform/endpoints/EndpointTypes.h"
 #include "platform/endpoints/SampleCodec.h"
 
-struct SRC_STATE_tag;
+struct soxr;
 
 namespace audrel {
 
@@ -49,7 +50,7 @@ private:
   void flush(const Sink& sink);
 
   struct StateDeleter {
-    void operator()(SRC_STATE_tag* state) const;
+    void operator()(soxr* state) const;
   };
 
   platform::endpoints::SampleCodec m_decoder;
@@ -60,7 +61,7 @@ private:
   const std::size_t m_outBlockAlign;
   const double m_ratio;
   const std::size_t m_chunkFrames;
-  std::unique_ptr<SRC_STATE_tag, StateDeleter> m_state;  // none when the rates are equal
+  std::unique_ptr<soxr, StateDeleter> m_state;  // none when the rates are equal
   bool m_holding{false};  // the rate converter has taken input since it was last drained
   std::vector<float> m_decoded;
   std::vector<float> m_mapped;

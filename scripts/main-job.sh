@@ -135,9 +135,10 @@ FTPTrialTimeout = 500
 RetryCountDiagLog = 1
 RetryDelayDiagLog = 1
 CFG
-# The real run takes every part the real machine can answer from it ("system").
+# The real run takes every part the real machine can answer from it ("system"); the hosts stay
+# mapped to the local servers.
 system_parts=""
-[ "$mode" = real ] && system_parts='"classesRoot": "system", "screen": "system",'
+[ "$mode" = real ] && system_parts='"classesRoot": "system", "screen": "system", "sound": "system",'
 cat > "$run/machine.json" <<JSON
 {
   $system_parts

@@ -16,6 +16,7 @@ packages=(
   pulseaudio pulseaudio-utils espeak-ng sox
   libzstd-dev libxcb-shm0-dev libxcb-xfixes0-dev ffmpeg
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libpulse-dev libsoxr-dev
 )
 
 missing=()

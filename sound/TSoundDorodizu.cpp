@@ -92,8 +92,9 @@ void TSoundDorodizu::GetDeviceMics() {
       }
     }
     LogSound(kName, SoundText("deviceMicsList size: %d", static_cast<int>(deviceMicsList.size())));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     LogSound(kName, "failed waveInGetNumDevs, Exit");
+    if (*e.what()) LogSound(kName, e.what());
   }
 }
 
@@ -180,6 +181,7 @@ int TSoundDorodizu::GetWaveInDeviceID(int nWaveInDevice) {
   const MMRESULT result = audio.WaveInOpen(waveIn, static_cast<std::uint32_t>(nWaveInDevice), format, {});
   if (result != MMSYSERR_NOERROR) {
     LogSound(kName, SoundText("waveInOpen failed: %i", static_cast<int>(result)));
+    if (const std::string cause = audio.LastFailure(); !cause.empty()) LogSound(kName, cause);
     return -1;
   }
   std::uint32_t mixerId = 0xFFFFFFFF;

@@ -64,6 +64,8 @@ TSoundInputLevel::TSoundInputLevel(int interval, int nWaveInDevice) {
                          waveInSndLevelProc(handle, message, header);
                        }) != MMSYSERR_NOERROR) {
     m_hWaveIn = kNoWaveIn;
+    if (const std::string cause = audio.LastFailure(); !cause.empty())
+      LogSound("TSoundInputLevel::TSoundInputLevel", cause);
     return;
   }
   bool queued = true;

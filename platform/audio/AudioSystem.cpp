@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "platform/audio/SimulatedAudioSystem.h"
+#include "platform/audio/pulse/PulseAudioSystem.h"
+#include "platform/system/MachineProfile.h"
 
 namespace platform {
 namespace {
@@ -24,8 +26,14 @@ AudioSystem& Audio() {
   auto& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   if (registry.installed != nullptr) return *registry.installed;
-  if (!registry.fromProfile)
-    registry.fromProfile = std::make_unique<SimulatedAudioSystem>(SoundHardware::FromMachine());
+  if (!registry.fromProfile) {
+    const auto& doc = Machine().document();
+    const auto sound = doc.find("sound");
+    if (sound != doc.end() && *sound == "system")
+      registry.fromProfile = std::make_unique<PulseAudioSystem>();
+    else
+      registry.fromProfile = std::make_unique<SimulatedAudioSystem>(SoundHardware::FromMachine());
+  }
   return *registry.fromProfile;
 }
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioTypes.h"
@@ -99,6 +100,10 @@ public:
 
   // The wave mapper's preferred output device.
   virtual MMRESULT WaveOutGetPreferredDevice(std::uint32_t& device) = 0;
+
+  // Why the latest call that failed on the sound server's side failed, in words for the log;
+  // empty when the adapter has nothing to add to the result code.
+  virtual std::string LastFailure() const { return {}; }
 };
 
 // The port in force: the installed one, or the simulated sound hardware of the machine profile

@@ -107,7 +107,10 @@ const std::map<std::string, SectionCheck>& Sections() {
            if (!value.is_number_integer()) Fail(origin, "screen." + key, "expected a whole number at");
        }},
       {"fileVersions", [](const json& s, const std::string& origin) { CheckStringMap(s, "fileVersions", origin); }},
-      {"sound", [](const json& s, const std::string& origin) { SoundHardware::FromJson(s, origin); }},
+      {"sound",
+       [](const json& s, const std::string& origin) {
+         if (s != "system") SoundHardware::FromJson(s, origin);  // "system": the machine's sound server
+       }},
       {"classesRoot",
        [](const json& s, const std::string& origin) {
          if (!s.is_object()) Fail(origin, "classesRoot", "expected an object at");
@@ -118,7 +121,9 @@ const std::map<std::string, SectionCheck>& Sections() {
 }
 
 // Sections that "system" may stand for: the real machine answers them.
-bool TakesSystem(const std::string& section) { return section == "classesRoot" || section == "screen"; }
+bool TakesSystem(const std::string& section) {
+  return section == "classesRoot" || section == "screen" || section == "sound";
+}
 
 std::shared_ptr<const MachineProfile>& Current() {
   static std::shared_ptr<const MachineProfile> current = std::make_shared<const MachineProfile>(MachineProfile::builtIn());
