@@ -104,6 +104,17 @@ public:
   // Why the latest call that failed on the sound server's side failed, in words for the log;
   // empty when the adapter has nothing to add to the result code.
   virtual std::string LastFailure() const { return {}; }
+
+  // Playback on the default output (the movie player plays a movie's sound through it): hands
+  // SAMPLES, 16-bit mono at RATE, to the output and returns at once while they play; a later call
+  // or WaveOutStop cuts what still plays. An adapter without an output answers
+  // MMSYSERR_NOTSUPPORTED.
+  virtual MMRESULT WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) {
+    (void)samples;
+    (void)rate;
+    return MMSYSERR_NOTSUPPORTED;
+  }
+  virtual MMRESULT WaveOutStop() { return MMSYSERR_NOTSUPPORTED; }
 };
 
 // The port in force: the installed one, or the simulated sound hardware of the machine profile

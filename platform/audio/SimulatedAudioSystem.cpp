@@ -1,5 +1,7 @@
 #include "platform/audio/SimulatedAudioSystem.h"
 
+#include "platform/framework/Clock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -418,6 +420,28 @@ MMRESULT SimulatedAudioSystem::WaveOutGetPreferredDevice(std::uint32_t& device) 
   if (m_hardware.failWaveMapper) return MMSYSERR_NOTSUPPORTED;
   device = m_hardware.preferredOutput;
   return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedAudioSystem::WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) {
+  if (rate == 0) return MMSYSERR_INVALPARAM;
+  std::lock_guard lock(m_mutex);
+  m_playback = Playback{std::move(samples), rate, ClockNow(), std::nullopt};
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimulatedAudioSystem::WaveOutStop() {
+  std::lock_guard lock(m_mutex);
+  if (m_playback && !m_playback->stoppedAt) {
+    const Clock::Duration now = ClockNow();
+    const auto length = Clock::Duration(static_cast<Clock::Duration::rep>(m_playback->samples.size() * 1000 / m_playback->rate));
+    if (now < m_playback->startedAt + length) m_playback->stoppedAt = now;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+std::optional<SimulatedAudioSystem::Playback> SimulatedAudioSystem::LastPlayback() const {
+  std::lock_guard lock(m_mutex);
+  return m_playback;
 }
 
 std::optional<std::uint32_t> SimulatedAudioSystem::ControlValue(std::uint32_t mixerId, std::uint32_t controlId) const {

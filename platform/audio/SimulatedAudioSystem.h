@@ -22,6 +22,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SimulatedCapture.h"
 #include "platform/audio/SoundHardware.h"
+#include "platform/framework/Clock.h"
 
 namespace platform {
 
@@ -60,6 +61,18 @@ public:
                                   const std::vector<std::uint32_t>& values) override;
   MMRESULT MixerGetControlListText(HMIXER handle, std::uint32_t controlId, std::vector<MixerListText>& items) override;
   MMRESULT WaveOutGetPreferredDevice(std::uint32_t& device) override;
+  MMRESULT WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) override;
+  MMRESULT WaveOutStop() override;
+
+  // For tests: what the output was last given to play, when (process clock), and when it was cut
+  // (nothing while it plays on or ran to its end).
+  struct Playback {
+    std::vector<std::int16_t> samples;
+    std::uint32_t rate{0};
+    Clock::Duration startedAt{0};
+    std::optional<Clock::Duration> stoppedAt;
+  };
+  std::optional<Playback> LastPlayback() const;
 
   // For tests: the first channel's value of a control (its first item for selection controls).
   std::optional<std::uint32_t> ControlValue(std::uint32_t mixerId, std::uint32_t controlId) const;
@@ -106,6 +119,7 @@ private:
   std::map<HMIXER, std::uint32_t> m_openMixers;
   std::map<HWAVEIN, WaveInState> m_openWaveIns;
   std::uintptr_t m_nextHandle{0x100};
+  std::optional<Playback> m_playback;
 };
 
 }  // namespace platform

@@ -138,7 +138,7 @@ void PaintControl(Painter& p, const DesktopSnapshot& snapshot, const WindowInfo&
       if (!control.text.empty()) TextBlock(p, r.left, r.top, r.Width(), control.text, ink);
       break;
   }
-  if (control.page >= 0) PaintPage(p, control, r);
+  if (control.page >= 0 || !control.elements.empty()) PaintPage(p, control, r);
   for (const WindowHandle child : control.children)
     if (const WindowInfo* info = snapshot.Find(child); info && info->shown) {
       Painter inner = p;
@@ -164,7 +164,7 @@ void PaintWindow(Painter& screen, const DesktopSnapshot& snapshot, const WindowI
   p.Clip(client.left, client.top, client.right, client.bottom);
   if (window.kind == WindowKind::MessageBox && window.children.empty())
     TextBlock(p, client.left + 12, client.top + 12, client.Width() - 24, window.text, kInk);
-  if (window.page >= 0) PaintPage(p, window, client);
+  if (window.page >= 0 || !window.elements.empty()) PaintPage(p, window, client);
   for (const WindowHandle child : window.children)
     if (const WindowInfo* info = snapshot.Find(child); info && info->shown) PaintControl(p, snapshot, *info, client.left, client.top);
 }

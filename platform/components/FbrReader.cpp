@@ -94,6 +94,7 @@ std::optional<FbrMovie> FbrReader::Read(const std::string& path, std::string* wh
     if (data.size() - at < 8 || !PlausibleTag(data, at) || U32(data, at + 4) > data.size() - at - 8) {
       movie.warning = path + ": cut or damaged at offset " + std::to_string(at) + " of " + std::to_string(data.size()) +
                       " bytes; read up to there";
+      movie.complete = false;  // whatever the header says, its end is missing
       break;
     }
     const std::string tag = data.substr(at, 4);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/framework/Clock.h"
 
 namespace platform {
 
@@ -105,6 +106,7 @@ bool RecorderSound::Start(std::uint32_t device, std::string* why) {
     if (!m_muted) {
       const auto* samples = reinterpret_cast<const std::int16_t*>(header->lpData);
       std::lock_guard lock(m_mutex);
+      m_lastAtMs = ClockNow().count();
       m_captured.insert(m_captured.end(), samples, samples + header->dwBytesRecorded / 2);
     }
     if (!m_stopping) Audio().WaveInAddBuffer(handle, *header);
@@ -135,8 +137,9 @@ bool RecorderSound::Start(std::uint32_t device, std::string* why) {
   return true;
 }
 
-std::vector<std::int16_t> RecorderSound::Take() {
+std::vector<std::int16_t> RecorderSound::Take(std::int64_t* lastBlockAtMs) {
   std::lock_guard lock(m_mutex);
+  if (lastBlockAtMs) *lastBlockAtMs = m_captured.empty() ? -1 : m_lastAtMs;
   std::vector<std::int16_t> taken;
   taken.swap(m_captured);
   return taken;

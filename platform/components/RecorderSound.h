@@ -53,8 +53,10 @@ public:
   bool Start(std::uint32_t device, std::string* why);
   // While muted, captured sound is dropped (a paused recording keeps no sound).
   void SetMuted(bool muted) { m_muted = muted; }
-  // The samples captured since the last call.
-  std::vector<std::int16_t> Take();
+  // The samples captured since the last call; with LAST_BLOCK_AT_MS, when the last of them
+  // arrived (process clock, ms; -1 when none did). A block arrives when its last sample has been
+  // captured, so a recorder can line the first sound up with its pictures.
+  std::vector<std::int16_t> Take(std::int64_t* lastBlockAtMs = nullptr);
   void Stop();
 
 private:
@@ -68,6 +70,7 @@ private:
   std::vector<std::int16_t> m_captured;
   std::atomic<bool> m_muted{false};
   std::atomic<bool> m_stopping{false};
+  std::int64_t m_lastAtMs{-1};
 };
 
 }  // namespace platform

@@ -1,29 +1,15 @@
 #include "platform/components/SimulatedPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/audio/pulse/PulsePlayback.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/components/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
-#include "platform/system/MachineProfile.h"
 
 namespace platform {
-
-SimulatedPlayer::SimulatedPlayer() = default;
-SimulatedPlayer::~SimulatedPlayer() = default;
-
-namespace {
-
-// With the machine's sound ("sound": "system") the movie's sound plays through the default output.
-bool SystemSound() {
-  const auto& doc = Machine().document();
-  const auto sound = doc.find("sound");
-  return sound != doc.end() && *sound == "system";
-}
-
-}  // namespace
 
 bool SimulatedPlayer::IsPlaying() const {
   std::lock_guard lock(m_mutex);
@@ -71,15 +57,10 @@ HRESULT SimulatedPlayer::Invoke(DISPID id, DispatchKind kind, std::vector<Varian
         return S_OK;
       }
       m_playing = true;
-      if (SystemSound() && !m_movie->sound.empty()) {
-        const auto rate = m_movie->settings.find("sampleRate");
-        const long samplesPerSecond = rate == m_movie->settings.end() ? 0 : std::atol(rate->second.c_str());
-        if (!m_playback) m_playback = std::make_unique<PulsePlayback>();
-        if (samplesPerSecond <= 0 ||
-            !m_playback->Play(m_movie->sound, static_cast<std::uint32_t>(samplesPerSecond), 1)) {
-          if (m_logEnabled) SimulatedLog::Report(SimulatedLog::Kind::Error, "Player: " + m_playback->Failure());
-        }
-      }
+      // The sound goes to the machine's output through the audio port.
+      const MMRESULT played = Audio().WaveOutPlay(m_movie->sound, static_cast<std::uint32_t>(std::max(m_movie->SampleRate(), 1)));
+      if (played != MMSYSERR_NOERROR && m_logEnabled)
+        SimulatedLog::Report(SimulatedLog::Kind::Warning, "Player: the sound output refuses to play (error " + std::to_string(played) + ")");
       char line[512];
       std::snprintf(line, sizeof line, "Playing %s: %.1f s of sound, %zu frames",
                     std::filesystem::path(m_file).filename().string().c_str(), m_movie->SoundSeconds(),
@@ -92,7 +73,7 @@ HRESULT SimulatedPlayer::Invoke(DISPID id, DispatchKind kind, std::vector<Varian
     case 18: {
       const bool wasPlaying = m_playing;
       m_playing = false;
-      if (m_playback) m_playback->Stop();
+      if (wasPlaying) Audio().WaveOutStop();
       lock.unlock();
       if (wasPlaying) Desktop::Instance().Narrate("Playback stopped");
       return S_OK;

@@ -1,15 +1,13 @@
 #pragma once
-// The simulated playback component: it opens a .fbr movie (1 names it, 2 opens it, 3 plays it,
-// 18 stops) and tells the tester on the desktop's narration what it plays: the file and how many
-// seconds of sound and frames it holds. With the machine's sound (profile "sound": "system") it
-// also plays the movie's sound through the sound server's default output. A file that cannot be
-// read makes open fail (and is reported to the recorder log component when reporting, 56, is on).
-// The video window (48) is kept.
+// The playback component: it opens a .fbr movie (1 names it, 2 opens it, 3 plays it, 18 stops),
+// plays the movie's sound on the machine's output through the audio port, and tells the tester on
+// the desktop's narration what it plays: the file and how many seconds of sound and frames it
+// holds. A file that cannot be read makes open fail (and is reported
+// to the recorder log component when reporting, 56, is on). The video window (48) is kept.
 //
 // Threading: any thread.
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,14 +17,9 @@
 
 namespace platform {
 
-class PulsePlayback;
-
 class SimulatedPlayer : public DispatchObject {
 public:
   static constexpr const char* kClassId = "{4BA9089C-DDFC-4206-B937-74484B06D305}";
-
-  SimulatedPlayer();
-  ~SimulatedPlayer() override;
 
   HRESULT Invoke(DISPID id, DispatchKind kind, std::vector<Variant>& args, Variant& result) override;
 
@@ -39,7 +32,6 @@ private:
   bool m_logEnabled{false};
   std::optional<FbrMovie> m_movie;
   bool m_playing{false};
-  std::unique_ptr<PulsePlayback> m_playback;
 };
 
 }  // namespace platform

@@ -296,6 +296,8 @@ bool SimulatedRecorder::Record() {
   Clock::Duration recorded{0};  // recording time, pauses left out
   Clock::Duration nextFrame{0};
   Clock::Duration lastTick = ClockNow();
+  const Clock::Duration started = lastTick;
+  bool lined = false;  // the sound is lined up with the pictures
   bool wasPaused = false;
   std::size_t soundSamples = 0;
 
@@ -332,7 +334,8 @@ bool SimulatedRecorder::Record() {
       // never more sound than recording time.
       const bool resumed = wasPausedBefore && !paused;
       sound.SetMuted(paused);
-      auto samples = sound.Take();
+      std::int64_t arrivedAtMs = -1;
+      auto samples = sound.Take(&arrivedAtMs);
       const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
       samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
       if (resumed && soundSamples < allowed) {
@@ -341,6 +344,20 @@ bool SimulatedRecorder::Record() {
         const std::vector<std::int16_t> silence(allowed - soundSamples, 0);
         writer.WriteSound(Ms(recorded), silence);
         soundSamples = allowed;
+      }
+      if (!lined && !samples.empty() && !paused && !resumed && recorded == now - started && arrivedAtMs >= 0) {
+        // Sound arrives in blocks, each once its last sample was captured: the time before the
+        // first sample was silence, which lines the sound up with the pictures.
+        lined = true;
+        const std::int64_t ended = (arrivedAtMs - started.count()) * RecorderSound::kSampleRate / 1000;
+        const std::int64_t gap = std::min<std::int64_t>(ended - static_cast<std::int64_t>(samples.size()),
+                                                        static_cast<std::int64_t>(allowed - std::min(allowed, soundSamples)));
+        if (gap > 0) {
+          const std::vector<std::int16_t> silence(static_cast<std::size_t>(gap), 0);
+          writer.WriteSound(Ms(recorded), silence);
+          soundSamples += silence.size();
+          samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+        }
       }
       if (!paused && !resumed) {
         writer.WriteSound(Ms(recorded), samples);
@@ -371,7 +388,16 @@ bool SimulatedRecorder::Record() {
     auto samples = sound.Take();
     const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
     samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
-    if (!wasPaused) writer.WriteSound(Ms(recorded), samples);
+    if (!wasPaused) {
+      writer.WriteSound(Ms(recorded), samples);
+      soundSamples += samples.size();
+    }
+    if (soundSamples < allowed) {
+      // Sound the device never handed over (it stopped, or was paused at the end): silence, so
+      // that the sound lasts as long as the pictures.
+      const std::vector<std::int16_t> silence(allowed - soundSamples, 0);
+      writer.WriteSound(Ms(recorded), silence);
+    }
   }
   if (writer.Failed()) Report(2, writer.Error());
   const bool finished = writer.Finish(Ms(recorded));

@@ -6,6 +6,7 @@
 
 #include "RecordingTestSupport.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SimulatedAudioSystem.h"
 #include "platform/components/ComponentRegistry.h"
 #include "platform/components/FbrReader.h"
 #include "platform/components/FbrWriter.h"
@@ -223,10 +224,22 @@ TEST(Player, PlaysAMovieAndRefusesAFileThatIsNoMovie) {
   EXPECT_FALSE(player.Play());
   player.SetFile(good);
   EXPECT_TRUE(player.Open());
+  ManualClock clock;
+  ScopedClock useClock(clock);
   EXPECT_TRUE(player.Play());
+  clock.Advance(std::chrono::milliseconds(400));
   player.Stop();
   Desktop::Instance().SetNarrator({});
   EXPECT_EQ(narration, (std::vector<std::string>{"Playing good.fbr: 1.0 s of sound, 1 frames", "Playback stopped"}));
+  // The movie's sound went to the output, and was cut where playback stopped.
+  auto* audio = dynamic_cast<SimulatedAudioSystem*>(&Audio());
+  ASSERT_TRUE(audio);
+  const auto played = audio->LastPlayback();
+  ASSERT_TRUE(played);
+  EXPECT_EQ(played->samples, std::vector<std::int16_t>(11025, 100));
+  EXPECT_EQ(played->rate, 11025u);
+  ASSERT_TRUE(played->stoppedAt);
+  EXPECT_EQ(*played->stoppedAt - played->startedAt, std::chrono::milliseconds(400));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/audio/pulse/PulseCapture.h"
+#include "platform/audio/pulse/PulsePlayback.h"
 
 namespace platform {
 namespace {
@@ -472,6 +473,23 @@ MMRESULT PulseAudioSystem::MixerGetControlListText(HMIXER handle, std::uint32_t 
 
 MMRESULT PulseAudioSystem::WaveOutGetPreferredDevice(std::uint32_t& device) {
   device = 0;  // the server's default output
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseAudioSystem::WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) {
+  std::lock_guard lock(m_mutex);
+  if (!m_playback) m_playback = std::make_unique<PulsePlayback>();
+  if (samples.empty()) {
+    m_playback->Stop();
+    return MMSYSERR_NOERROR;
+  }
+  if (!m_playback->Play(std::move(samples), rate, 1)) return Fail(m_playback->Failure());
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseAudioSystem::WaveOutStop() {
+  std::lock_guard lock(m_mutex);
+  if (m_playback) m_playback->Stop();
   return MMSYSERR_NOERROR;
 }
 

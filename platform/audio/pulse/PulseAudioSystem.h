@@ -32,6 +32,7 @@
 namespace platform {
 
 class PulseCapture;
+class PulsePlayback;
 
 class PulseAudioSystem final : public AudioSystem {
 public:
@@ -68,6 +69,10 @@ public:
                                   const std::vector<std::uint32_t>& values) override;
   MMRESULT MixerGetControlListText(HMIXER handle, std::uint32_t controlId, std::vector<MixerListText>& items) override;
   MMRESULT WaveOutGetPreferredDevice(std::uint32_t& device) override;
+  // Playback on the server's default output (PulsePlayback); a failure names its cause in
+  // LastFailure().
+  MMRESULT WaveOutPlay(std::vector<std::int16_t> samples, std::uint32_t rate) override;
+  MMRESULT WaveOutStop() override;
 
   // The cause of the latest failure that came from the server; empty when none.
   std::string LastFailure() const override;
@@ -100,6 +105,7 @@ private:
   std::map<HMIXER, std::string> m_openMixers;  // by source name
   std::map<HWAVEIN, std::pair<std::uint32_t, std::shared_ptr<PulseCapture>>> m_openWaveIns;
   std::uintptr_t m_nextHandle{0x100};
+  std::unique_ptr<PulsePlayback> m_playback;  // made at the first playback
 };
 
 }  // namespace platform
