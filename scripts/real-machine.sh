@@ -66,21 +66,28 @@ real_machine_start_sound() {
   espeak-ng -w "$dir/voice.wav" "$text" 2> /dev/null
   sox "$dir/voice.wav" -r 16000 -c 1 -b 16 -e signed -t raw "$dir/voice.raw"
   # The feeder keeps the pipe open (the source goes away when its writer closes it) and writes at
-  # the pace a microphone would, a little ahead.
+  # the pace a microphone would. The sound server reads the pipe only while someone records, so
+  # the pipe is kept small and what does not fit is dropped: a recording hears the voice of now,
+  # not seconds of it held back.
   python3 -c '
-import sys, time
+import errno, fcntl, os, sys, time
 voice = open(sys.argv[2], "rb").read()
-rate = 32000
-with open(sys.argv[1], "wb", buffering=0) as fifo:
-    start, sent = time.monotonic(), 0
-    while True:
-        for part in (voice, bytes(rate)):
-            for i in range(0, len(part), 3200):
-                fifo.write(part[i:i + 3200])
-                sent += len(part[i:i + 3200])
-                ahead = start + sent / rate - time.monotonic() - 0.2
-                if ahead > 0:
-                    time.sleep(ahead)
+rate, block = 32000, 1600
+fifo = os.open(sys.argv[1], os.O_WRONLY)
+fcntl.fcntl(fifo, fcntl.F_SETPIPE_SZ, 4096)
+os.set_blocking(fifo, False)
+start, sent = time.monotonic(), 0
+while True:
+    for part in (voice, bytes(rate)):
+        for i in range(0, len(part), block):
+            try:
+                os.write(fifo, part[i:i + block])
+            except BlockingIOError:
+                pass
+            sent += block
+            ahead = start + sent / rate - time.monotonic()
+            if ahead > 0:
+                time.sleep(ahead)
 ' "$dir/pulse/mic.fifo" "$dir/voice.raw" 2> /dev/null &
   REAL_MACHINE_PIDS+=($!)
 }
