@@ -1,36 +1,42 @@
 #!/usr/bin/env bash
-# The main job: one complete test run of the recorder against the local Brindle service.
+# The main job: one complete test run of the recorder against the local Brindle service, on a
+# private real machine.
 #
 # It sets the machine up and builds the release preset (scripts/setup.sh release), starts
-# brindle-service and the FTP server on free ports of 127.0.0.1, writes a run folder (run/ in the
-# checkout) with Orvell.cfg, the status text files and a machine profile whose "hosts" point the
-# service hosts at the two servers, and runs orvell headless with a tester script: it records for
-# a few seconds, finishes the movie, waits until the movie and the log have been uploaded, and
-# exits. Then it reports what the service received (names, sizes, byte sums checked against the
-# movie's logged checksum), the notifications in the order they came, and where the log is.
+# brindle-service (its test site moving on by itself every few seconds) and the FTP server on free
+# ports of 127.0.0.1, and a private real machine (scripts/real-machine.sh): its own X server with a
+# window manager, its own sound server whose microphone hears a spoken think-aloud, and Chromium as
+# the default web browser, mapping the service's hosts to the local service. It writes a run folder
+# (run/ in the checkout) with Orvell.cfg, the status text files and a machine profile that takes
+# the browser, the screen and the sound from the real machine and points the service hosts at the
+# two servers, and runs orvell with the screen view and a tester script: the setup wizard (the
+# level check on the spoken voice, the test recording and its playback through the sound server),
+# a recording while the site moves on, the movie finished, the uploads waited for, exit.
+#
+# The report tells what the service received (names, sizes, byte sums checked against the movie's
+# logged checksum), the notifications in the order they came and where the log is; then the
+# screenshots of the wizard's pages and the bar (RUN_DIR/screens/), the movie exported by
+# orvell-movie to RUN_DIR/<job>.webm with its contact sheet and streams, the share of the site's
+# header colour at mid-movie, the loudness of the recorded voice and of what the speakers played.
 #
 #   scripts/main-job.sh                          everything, from a fresh machine
 #   ORVELL_BUILD=build/debug scripts/main-job.sh  use a build that exists (no set-up, no build)
 #   RUN_DIR=/tmp/run RECORD_SECONDS=8 ...         another run folder, a longer recording
+#   SITE_ADVANCE=5 ...                           seconds before the site's pages move on (default 3)
 #   WIZARD_TESTER=FILE ...                       other steps through the setup wizard
-#   scripts/main-job.sh --simulated              the run on the simulated computer (the default)
-#   scripts/main-job.sh --real                   the run on a private real machine (below)
+#   scripts/main-job.sh --simulated              the same run on the simulated computer, headless
+#                                                (no X server, sound server or browser needed)
+#   scripts/main-job.sh --real                   the real run (the default)
 #
-# The real run (--real) starts its own X server, sound server and default browser
-# (scripts/real-machine.sh): orvell runs with the screen view and the machine's own parts, the
-# microphone hears a spoken think-aloud, the site under test moves on by itself while the tester
-# records, and the report adds screenshots of the wizard's pages and the bar (RUN_DIR/screens/),
-# the movie exported to RUN_DIR/<job>.webm with its contact sheet, the header colour seen at
-# mid-movie and the loudness of the recorded voice.
-#
-# Exit status: 0 when the run ended as it should and the files arrived intact, else non-zero.
+# Exit status: 0 when the run ended as it should and the files arrived intact (and, on the real
+# machine, the movie holds the site and the voice and the screenshots were taken), else non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
 say() { echo "main-job: $*" >&2; }
 
-mode=simulated
+mode=real
 for arg in "$@"; do
   case "$arg" in
     --simulated) mode=simulated ;;
@@ -217,6 +223,9 @@ SCRIPT
 say "running orvell in $run/work (recording for ${record_seconds}s after the countdown)"
 status=0
 if [ "$mode" = real ]; then
+  # What the speakers play (the playback of the wizard's test recording) is kept for the report.
+  parec --device=speakers.monitor --format=s16le --rate=16000 --channels=1 > "$run/speakers.raw" 2> /dev/null &
+  speakers_pid=$!
   # The run's own XDG folders (the default browser) and display and sound server stay in force.
   (cd "$run/work" && env -u XDG_DOCUMENTS_DIR HOME="$run/home" \
     "$build/orvell" --view screen --tester "$run/test-run.tester" --tester-timeout 60 --machine "$run/machine.json") \
@@ -227,7 +236,11 @@ else
     > "$run/console.log" 2> >(tee "$run/tester.log" | sed -u 's/^/  orvell: /' >&2) || status=$?
 fi
 stop_servers
-if [ "$mode" = real ]; then real_machine_stop; fi
+if [ "$mode" = real ]; then
+  kill -TERM "$speakers_pid" 2> /dev/null || true
+  wait "$speakers_pid" 2> /dev/null || true
+  real_machine_stop
+fi
 say "orvell ended with status $status"
 
 log="$run/home/Documents/Brindle/brindle.log"
@@ -368,17 +381,25 @@ print(f"Mid-movie picture ({width}x{height}, {os.path.join(run, 'mid-movie.png')
       f"{share:.2f} % of the pixels are the site's header colour #2A7AE2")
 ok = ok and share >= 0.5
 
-# The sound track: the RMS of its loudest second, of 32767.
+# The RMS of the loudest second of 16 kHz mono samples, of 32767.
+def loudest_second(raw):
+    samples = memoryview(raw[:len(raw) // 2 * 2]).cast("h")
+    loudest = 0.0
+    for start in range(0, max(len(samples) - 16000, 0) + 1, 4000):
+        window = samples[start:start + 16000]
+        if len(window):
+            loudest = max(loudest, (sum(v * v for v in window) / len(window)) ** 0.5)
+    return loudest, len(samples) / 16000
+
 audio = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-vn", "-ac", "1", "-ar", "16000", "-f", "s16le", "-"],
                        capture_output=True, check=True).stdout
-samples = memoryview(audio).cast("h")
-loudest = 0.0
-for start in range(0, max(len(samples) - 16000, 0) + 1, 4000):
-    window = samples[start:start + 16000]
-    if len(window):
-        loudest = max(loudest, (sum(v * v for v in window) / len(window)) ** 0.5)
-print(f"Recorded voice: loudest second RMS {loudest:.0f} of 32767 ({len(samples) / 16000:.1f} s of sound)")
+loudest, seconds = loudest_second(audio)
+print(f"Recorded voice: loudest second RMS {loudest:.0f} of 32767 ({seconds:.1f} s of sound)")
 ok = ok and loudest >= 300
+speakers = os.path.join(run, "speakers.raw")
+if os.path.exists(speakers):
+    played, seconds = loudest_second(open(speakers, "rb").read())
+    print(f"Speakers (the test recording played back): loudest second RMS {played:.0f} of 32767 over {seconds:.1f} s")
 sys.exit(0 if ok else 1)
 PY
   [ "$real_report" -ne 0 ] && report=$real_report
