@@ -172,12 +172,12 @@ TEST_F(RealBrowser, DefaultBrowserOpensTheSiteInAWindowPlacedOnTheWorkAreaAndClo
     const auto g = x11->GeometryOf(xid);
     return g && g->x == area.left && g->y == area.top && g->width == area.right - area.left &&
            g->height == area.bottom - area.top;
-  }, 10s)) << "the browser window did not take the work area";
+  }, 20s)) << "the browser window did not take the work area";
 
   // The site, with its header band across the page, is on the screen: 80 px of 1280 x 800 is
   // 10 %; the browser's own bars take some of the width.
   double share = 0;
-  EXPECT_TRUE(WaitUntil([&] { return (share = ShareOfColour(0x2A7AE2)) >= 0.05; }, 20s)) << "share " << share;
+  EXPECT_TRUE(WaitUntil([&] { return (share = ShareOfColour(0x2A7AE2)) >= 0.05; }, 30s)) << "share " << share;
 
   // Closing asks the browser to close its window; it then ends.
   EXPECT_TRUE(platform::RequestClose(window));

@@ -254,7 +254,9 @@ TEST(Startup, ThisMachineNeedsADisplayAndASoundServerBeforeStartUp) {
     EXPECT_EQ(run.Run(kCloseScript), 2) << c.environment;
     EXPECT_NE(run.errors().find(c.missing), std::string::npos) << run.errors();
     EXPECT_NE(run.errors().find("--machine simulated"), std::string::npos) << run.errors();
-    EXPECT_FALSE(std::filesystem::exists(run.LogFile())) << "started up: " << c.environment;
+    const auto messages = run.LogMessages();
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "COrvellApp::InitInstance"), messages.end())
+        << "started up: " << c.environment;
   }
 }
 
