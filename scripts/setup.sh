@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib libsamplerate0-dev libgumbo-dev libpng-dev
   qt6-base-dev qt6-webengine-dev libxcb1-dev
-  xvfb x11-utils openbox imagemagick chromium xdg-utils
+  xvfb x11-utils openbox imagemagick chromium xdg-utils xdotool
   pulseaudio pulseaudio-utils espeak-ng sox
   libzstd-dev libxcb-shm0-dev libxcb-xfixes0-dev ffmpeg
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev

@@ -39,7 +39,7 @@ PrivateXServer::PrivateXServer() : PrivateXServer(Options{}) {}
 PrivateXServer::PrivateXServer(Options options) {
   const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
   m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
-      "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-nolisten", "unix-abstract"});
+      "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
   const std::string number = m_server->readLine(std::chrono::seconds(20));
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
     throw std::runtime_error("PrivateXServer: Xvfb told no display number: " + number);
@@ -49,7 +49,7 @@ PrivateXServer::PrivateXServer(Options options) {
   if (options.windowManager) {
     m_windowManager = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"});
     // The window manager is in charge once it names itself on the root window.
-    const bool ready = WaitUntil(std::chrono::seconds(20), [&] {
+    const bool ready = WaitUntil(std::chrono::seconds(60), [&] {
       return Output("xprop -display " + m_display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
              std::string::npos;
     });
@@ -68,7 +68,10 @@ PrivateXServer::~PrivateXServer() {
 
 std::vector<PrivateXServer::XWindow> PrivateXServer::Windows() const {
   // Lines such as:   0x400007 "Caption": ("orvell" "orvell")  640x480+0+0  +320+160
-  static const std::regex kLine(R"re(0x[0-9a-f]+ "(.*)":.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+))re");
+  static const std::regex kLine(R"re(0x[0-9a-f]+ "(.*)":.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-])(-?\d+)([+-])(-?\d+)\s*$)re");
+  const auto offset = [](const std::string& sign, const std::string& number) {
+    return (sign == "-" ? -1 : 1) * std::stoi(number);
+  };
   std::vector<XWindow> windows;
   const std::string tree = Output("xwininfo -display " + m_display + " -root -tree 2>/dev/null");
   std::size_t start = 0;
@@ -79,7 +82,8 @@ std::vector<PrivateXServer::XWindow> PrivateXServer::Windows() const {
     start = end + 1;
     std::smatch match;
     if (!std::regex_search(line, match, kLine)) continue;
-    windows.push_back({match[1], std::stoi(match[4]), std::stoi(match[5]), std::stoi(match[2]), std::stoi(match[3])});
+    windows.push_back({match[1], offset(match[4], match[5]), offset(match[6], match[7]), std::stoi(match[2]),
+                       std::stoi(match[3])});
   }
   return windows;
 }

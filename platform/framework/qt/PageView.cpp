@@ -136,6 +136,7 @@ void PageView::Show(const std::string& file, int page, const std::string& text, 
     m_text = text;
     m_pageNumber = page;
     m_loaded = false;
+    m_drawn = false;
     if (!file.empty())
       m_page->load(QUrl::fromLocalFile(QString::fromStdString(file)));
     else
@@ -163,6 +164,7 @@ void PageView::OnMessage(const std::string& json) {
   } else if (event == "keys") {
     m_input.PressKeys(m_window, message.value("keys", ""));
   } else if (event == "drawn") {
+    m_drawn = true;
     if (onDrawn) onDrawn(m_pageNumber);
   }
 }

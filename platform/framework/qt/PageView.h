@@ -31,6 +31,8 @@ public:
   // Shows FILE (a page file; empty: a page made of TEXT) and then ELEMENTS. Loads only when the
   // file changed.
   void Show(const std::string& file, int page, const std::string& text, const std::vector<ElementInfo>& elements);
+  // True once the page last shown has been loaded and drawn.
+  bool IsDrawn() const { return m_drawn; }
   // Called once the page shown has been drawn (page number).
   std::function<void(int)> onDrawn;
 
@@ -45,6 +47,7 @@ private:
   std::string m_text;
   int m_pageNumber{-1};
   bool m_loaded{false};
+  bool m_drawn{false};
   std::string m_elements;  // JSON of the desktop's elements to show
   std::string m_applied;   // JSON last written into the page
 };

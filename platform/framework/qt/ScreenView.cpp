@@ -2,8 +2,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -31,6 +33,8 @@ ScreenView::ScreenView() {
   // The web engine shares one GL context with the widgets; this must be said before the
   // application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web engine tells its start-up parameters at info level; standard error is the view's.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   m_application = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);  // the desktop decides when the program ends
   m_dispatcher = QAbstractEventDispatcher::instance();
@@ -89,10 +93,17 @@ void ScreenView::Sync() {
   if (snapshot.generation == m_generation) return;
   m_generation = snapshot.generation;
 
-  std::set<WindowHandle> shown;
+  // A window of the desktop keeps its real window while it exists, shown or hidden, so that other
+  // programs see one window for it.
+  std::set<WindowHandle> existing;
   for (const WindowInfo& info : snapshot.windows) {
-    if (!info.IsTopLevel() || !info.shown) continue;
-    shown.insert(info.handle);
+    if (!info.IsTopLevel()) continue;
+    existing.insert(info.handle);
+    auto found = m_windows.find(info.handle);
+    if (!info.shown) {
+      if (found != m_windows.end() && found->second->isVisible()) found->second->hide();
+      continue;
+    }
     auto& window = m_windows[info.handle];
     if (!window) {
       window = std::make_unique<TopLevelWindow>(info, *m_input);
@@ -103,20 +114,29 @@ void ScreenView::Sync() {
     }
     window->Update(info, snapshot);
   }
-  std::erase_if(m_windows, [&](const auto& entry) { return shown.count(entry.first) == 0; });
+  std::erase_if(m_windows, [&](const auto& entry) { return existing.count(entry.first) == 0; });
 
   if (snapshot.active != m_active) {
     m_active = snapshot.active;
-    if (auto it = m_windows.find(m_active); it != m_windows.end()) {
-      it->second->raise();
-      it->second->activateWindow();
-    }
+    if (auto it = m_windows.find(m_active); it != m_windows.end()) it->second->Activate();
   }
 }
 
 std::optional<std::string> ScreenView::SaveScreenshot(const std::filesystem::path& file) {
+  // What the desktop shows now, drawn: wait (a few seconds at most) until every window and page is
+  // on the screen, serving Qt's events meanwhile.
   Sync();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);  // let pending paints reach the screen
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto allDrawn = [this] {
+    return std::all_of(m_windows.begin(), m_windows.end(),
+                       [](const auto& entry) { return !entry.second->isVisible() || entry.second->IsDrawn(); });
+  };
+  while (!allDrawn() && std::chrono::steady_clock::now() < deadline) {
+    m_timeout->start(50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    m_timeout->stop();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);  // the last paints reach the server
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return std::string("there is no screen");
   const QPixmap picture = screen->grabWindow(0);

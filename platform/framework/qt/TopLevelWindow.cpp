@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/framework/MessageBoxWindow.h"
 #include "platform/framework/qt/ImageButton.h"
@@ -58,7 +59,7 @@ TopLevelWindow::TopLevelWindow(const WindowInfo& info, DesktopInput& input)
   Qt::WindowFlags flags = info.kind == WindowKind::MessageBox || info.modal ? Qt::Dialog : Qt::Window;
   if (m_topMost) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
-  if (info.modal) setWindowModality(Qt::ApplicationModal);
+  if (info.modal) setWindowModality(Qt::WindowModal);
   if (info.kind == WindowKind::MessageBox) BuildMessageBox(info);
 }
 
@@ -111,17 +112,29 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
   if (windowTitle() != Q(info.text)) setWindowTitle(Q(info.text));
   if (info.topMost != m_topMost) {
     m_topMost = info.topMost;
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_topMost);
+    // On a window that exists already the flag goes to the window system as a state change;
+    // QWidget::setWindowFlag would make a new native window.
+    if (QWindow* native = windowHandle())
+      native->setFlag(Qt::WindowStaysOnTopHint, m_topMost);
+    else
+      setWindowFlag(Qt::WindowStaysOnTopHint, m_topMost);
   }
-  if (m_kind != WindowKind::MessageBox && info.rect.Width() > 0 && info.rect.Height() > 0 &&
-      geometry() != ToQRect(info.rect))
-    setGeometry(ToQRect(info.rect));
+  // The model's rectangle is the whole window's: its frame goes where the model says.
+  if (m_kind != WindowKind::MessageBox && info.rect.Width() > 0 && info.rect.Height() > 0 && info.rect != m_rect) {
+    m_rect = info.rect;
+    move(info.rect.left, info.rect.top);
+    resize(info.rect.Width(), info.rect.Height());
+  }
 
   const bool isPage = info.page >= 0 || !info.elements.empty();
   if (isPage) {
     if (m_pageView == nullptr) {
       m_pageView = new PageView(this, m_handle, m_input);
       m_pageView->onDrawn = [this](int page) {
+        if (!m_mapped) {
+          m_mapped = true;
+          if (onMapped) onMapped(windowTitle().toStdString());
+        }
         if (onPageDrawn) onPageDrawn(page);
       };
       m_pageView->setGeometry(rect());
@@ -144,7 +157,10 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
       ++it;
     }
   }
-  if (!isVisible()) show();
+  if (!isVisible()) {
+    show();
+    if (QWindow* native = windowHandle(); native != nullptr && !m_exposed) native->installEventFilter(this);
+  }
 }
 
 QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* parent) {
@@ -262,6 +278,9 @@ void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, c
   widget->setVisible(control.visible);
 }
 
+// A page covers the whole window, which then paints nothing of its own: the page's drawing counts.
+bool TopLevelWindow::IsDrawn() const { return m_pageView != nullptr ? m_pageView->IsDrawn() : m_mapped; }
+
 void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
   const std::string chord = Chord(*event);
   if (chord.empty()) {
@@ -295,6 +314,27 @@ void TopLevelWindow::paintEvent(QPaintEvent* event) {
     m_mapped = true;
     if (onMapped) onMapped(windowTitle().toStdString());
   }
+}
+
+void TopLevelWindow::Activate() {
+  raise();
+  activateWindow();
+  if (m_pageView != nullptr) m_pageView->setFocus();
+  // A window that is not mapped yet cannot take the focus: ask again once it is.
+  m_activateWhenShown = !m_exposed;
+}
+
+bool TopLevelWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !m_exposed) {
+    m_exposed = true;
+    if (m_activateWhenShown) {
+      m_activateWhenShown = false;
+      raise();
+      activateWindow();
+      if (m_pageView != nullptr) m_pageView->setFocus();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TopLevelWindow::resizeEvent(QResizeEvent* event) {

@@ -28,6 +28,10 @@ public:
 
   void Update(const WindowInfo& info, const DesktopSnapshot& snapshot);
   WindowHandle Handle() const { return m_handle; }
+  // Makes this the window that takes the keys: now, and again once it is first shown.
+  void Activate();
+  // Drawn on the screen, its page (if any) included.
+  bool IsDrawn() const;
 
   // Called when the window is first drawn (its caption), and when a page has been drawn.
   std::function<void(const std::string&)> onMapped;
@@ -38,6 +42,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   struct Control {
@@ -57,6 +62,9 @@ private:
   UINT m_boxFlags{0};
   bool m_mapped{false};
   bool m_topMost{false};
+  bool m_activateWhenShown{false};
+  bool m_exposed{false};  // the window system has mapped the window
+  Rect m_rect;
   std::map<WindowHandle, Control> m_controls;
   PageView* m_pageView{nullptr};  // child widget, owned by Qt's parent chain
 };

@@ -1,0 +1,94 @@
+// The program's windows on a real X server: a private Xvfb with a window manager, the program run
+// with the screen view, its windows read back from the server and its screen grabbed by another
+// program. Pictures are compared by structure (windows, geometry, regions that are not blank).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "OrvellRun.h"
+#include "PrivateXServer.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char kQuickConfig[] = "[logging]\nUploadDiagLogs=false\n";
+const char kWizardCaption[] = "Set Up Voice Recording";
+const char kBarCaption[] = "Vorevu Vuvuradi - Version  1.8";
+
+// The share of the pixels of REGION (clipped to the picture) that differ from its commonest colour:
+// 0 for a blank region.
+double DrawnShare(const platform::Bitmap& picture, const testsupport::PrivateXServer::XWindow& region) {
+  std::map<platform::COLORREF, int> counts;
+  int total = 0;
+  for (int y = std::max(region.y, 0); y < std::min(region.y + region.height, picture.Height()); ++y)
+    for (int x = std::max(region.x, 0); x < std::min(region.x + region.width, picture.Width()); ++x) {
+      ++counts[picture.GetPixel(x, y)];
+      ++total;
+    }
+  int commonest = 0;
+  for (const auto& [color, count] : counts) commonest = std::max(commonest, count);
+  return total == 0 ? 0.0 : 1.0 - static_cast<double>(commonest) / total;
+}
+
+bool WaitForFile(const fs::path& file, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!fs::exists(file) || fs::file_size(file) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
+  testsupport::PrivateXServer x({1280, 800, true});
+  OrvellRun run;
+  run.SetConfig(kQuickConfig);
+  for (const auto& entry : fs::directory_iterator(fs::path(ORVELL_SOURCE_DIR) / "data"))
+    fs::copy_file(entry.path(), run.work() / entry.path().filename());  // the bar's status texts
+  const fs::path shot = run.work() / "shot.png";
+  // The program shows page 107 and its screenshot; the person (this test, through the X server)
+  // presses the page's first button, which leads to the sound check; then the wizard is closed.
+  const std::string script = "wait-for page 107\nscreenshot " + shot.string() +
+                             "\nwait-for text Start sound check\nclose\n";
+  int status = -1;
+  std::jthread program([&] { status = run.Run(script, {"--view", "screen", "--machine", "simulated"}); });
+
+  const auto wizard = x.WaitForWindow(kWizardCaption, 30s);
+  const auto bar = x.WaitForWindow(kBarCaption, 30s);
+  const bool shotSaved = WaitForFile(shot, 30s);
+  const fs::path grab = run.work() / "grab.png";
+  const bool grabbed = shotSaved && x.Grab(grab.string());
+  if (wizard) {
+    // The wizard is the active window: the keys go to its page.
+    std::system("xdotool key --delay 100 Tab space");
+  }
+  program.join();
+
+  ASSERT_TRUE(wizard) << run.errors();
+  ASSERT_TRUE(bar) << run.errors();
+  EXPECT_GT(wizard->width, 300);
+  EXPECT_GT(wizard->height, 200);
+  EXPECT_GT(bar->width, 600);
+  EXPECT_EQ(status, 0) << run.errors();
+
+  // The grab by another program while page 107 was up shows the drawn page, as does the program's
+  // own screenshot.
+  ASSERT_TRUE(grabbed);
+  for (const fs::path& picture : {grab, shot}) {
+    const auto image = platform::Bitmap::LoadPng(picture.string());
+    ASSERT_TRUE(image) << picture;
+    EXPECT_EQ(image->Width(), 1280);
+    EXPECT_EQ(image->Height(), 800);
+    EXPECT_GT(DrawnShare(*image, *wizard), 0.01) << picture;
+    EXPECT_GT(DrawnShare(*image, *bar), 0.01) << picture;
+  }
+}
+
+}  // namespace
