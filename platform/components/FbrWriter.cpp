@@ -41,13 +41,14 @@ bool FbrWriter::Open(const std::string& path, const std::string& settings, std::
   m_frames = 0;
   m_soundBytes = 0;
   m_failed = false;
-  m_error.clear();
-  m_path = path;
+  m_writeError.clear();
+  m_bytesKept = 0;
   const std::string header = Header(0, 0, 0, 0);
   m_file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  m_bytesKept = header.size();
   WriteChunk("SETS", settings);
   if (m_failed) {
-    if (why) *why = "cannot write " + path;
+    if (why) *why = "cannot write " + path + ": " + m_writeError;
     m_file.close();
     return false;
   }
@@ -59,13 +60,16 @@ void FbrWriter::WriteChunk(const char* tag, std::string_view head, std::string_v
   std::string chunk(tag, 4);
   PutU32(chunk, static_cast<std::uint32_t>(head.size() + body.size()));
   chunk += head;
+  errno = 0;
   m_file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   m_file.write(body.data(), static_cast<std::streamsize>(body.size()));
   m_file.flush();
   if (!m_file) {
     m_failed = true;
-    m_error = "cannot write " + m_path + ": " + std::strerror(errno);
+    m_writeError = errno ? std::strerror(errno) : "write error";
+    return;
   }
+  m_bytesKept += chunk.size() + body.size();
 }
 
 void FbrWriter::WriteFrame(std::uint32_t timeMs, std::string_view frame) {
@@ -94,6 +98,10 @@ void FbrWriter::WriteMarker(const char (&tag)[5], std::uint32_t timeMs) {
 
 bool FbrWriter::Finish(std::uint32_t durationMs) {
   if (!m_file.is_open()) return false;
+  if (m_failed) {
+    m_file.close();
+    return false;
+  }
   std::string payload;
   PutU32(payload, m_frames);
   PutU32(payload, durationMs);

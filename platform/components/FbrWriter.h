@@ -3,8 +3,7 @@
 // recording/FBR-FORMAT.md): the header, the settings, then frames (pictures encoded by
 // FrameEncoder) and sound as they come, each chunk flushed at once, so the file grows with the
 // recording and a killed program loses at most the chunk it was writing. Finish writes the end
-// chunk and completes the header; a file that was never finished says so in its header. A failed
-// write is remembered: Failed() and Error() tell it, and Finish returns false.
+// chunk and completes the header; a file that was never finished says so in its header.
 //
 // Threading: one thread at a time (the recorder serialises its calls).
 
@@ -41,9 +40,13 @@ public:
   // Writes the end chunk, completes the header and closes the file; false when writing failed.
   bool Finish(std::uint32_t durationMs);
 
+  // After a write error the file is closed as it stands: its header says it was never finished.
   std::uint32_t Frames() const { return m_frames; }
-  bool Failed() const { return m_failed; }
-  const std::string& Error() const { return m_error; }
+  // The first write error (the system's text, "No space left on device"); empty while none.
+  // Nothing more is written after it.
+  const std::string& WriteError() const { return m_writeError; }
+  // Bytes of the file up to the end of its last chunk written whole.
+  std::uint64_t BytesKept() const { return m_bytesKept; }
 
 private:
   void WriteChunk(const char* tag, std::string_view head, std::string_view body = {});
@@ -52,8 +55,8 @@ private:
   std::uint32_t m_frames{0};
   std::uint32_t m_soundBytes{0};
   bool m_failed{false};
-  std::string m_error;
-  std::string m_path;
+  std::string m_writeError;
+  std::uint64_t m_bytesKept{0};
 };
 
 }  // namespace platform

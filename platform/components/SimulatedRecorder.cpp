@@ -281,8 +281,8 @@ bool SimulatedRecorder::Record() {
   FrameEncoder encoder;
   Picture picture;
   Stats stats;
-  // A key frame every ten seconds, so that a reader can start there.
-  const auto keyInterval = static_cast<std::uint32_t>(std::max(1.0f, settings.fps * 10.0f));
+  // A key frame every thirty seconds, so that a reader can start there.
+  const auto keyInterval = static_cast<std::uint32_t>(std::max(1.0f, settings.fps * 30.0f));
 
   RecorderSound sound;
   bool withSound = false;
@@ -399,7 +399,6 @@ bool SimulatedRecorder::Record() {
       writer.WriteSound(Ms(recorded), silence);
     }
   }
-  if (writer.Failed()) Report(2, writer.Error());
   const bool finished = writer.Finish(Ms(recorded));
   Report(finished ? 1 : 2, (finished ? "recording stopped: " : "recording could not be completed: ") +
                                std::to_string(writer.Frames()) + " frames, " + std::to_string(Ms(recorded)) + " ms");

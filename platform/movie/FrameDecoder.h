@@ -23,6 +23,8 @@ public:
   // picture of its size that is not there (the current picture is then left as it was).
   bool Decode(std::string_view frame, std::string* why = nullptr);
   const Picture& Current() const { return m_current; }
+  // True when the last decoded frame changed the picture (false: it repeated the one before).
+  bool Changed() const { return m_changed; }
   // True when FRAME is a key frame (decodable on its own).
   static bool IsKey(std::string_view frame);
 
@@ -30,6 +32,7 @@ private:
   struct Context;
   std::unique_ptr<Context> m_context;
   Picture m_current;
+  bool m_changed{false};
 };
 
 }  // namespace platform

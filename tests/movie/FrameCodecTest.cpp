@@ -19,6 +19,29 @@ Picture Screen(int width, int height, const std::string& text, int boxX) {
   return picture;
 }
 
+// A page of text lines and coloured boxes, scrolled down by SCROLL rows.
+Picture Page(int scroll) {
+  Picture picture(256, 480, Rgb(250, 250, 250));
+  Painter painter(picture);
+  for (int line = 0; line < 30; ++line) {
+    const int y = 4 + line * 20 - scroll;
+    painter.Text(4, y, "line " + std::to_string(line) + ": walking boots, size " + std::to_string(line * 7), Rgb(20, 20, 20));
+    painter.Fill(200, y, 240, y + 16, Rgb(static_cast<std::uint8_t>(line * 8), 90, static_cast<std::uint8_t>(255 - line * 8)));
+  }
+  return picture;
+}
+
+TEST(FrameCodec, AScrolledPageCostsLittle) {
+  FrameEncoder encoder;
+  FrameDecoder decoder;
+  const std::string first = encoder.Encode(Page(0));
+  const std::string scrolled = encoder.Encode(Page(37));
+  ASSERT_TRUE(decoder.Decode(first));
+  ASSERT_TRUE(decoder.Decode(scrolled));
+  EXPECT_EQ(decoder.Current(), Page(37));
+  EXPECT_LT(scrolled.size() * 2, first.size());  // only the rows that came into view are new
+}
+
 TEST(FrameCodec, DecodesEverySequenceOfPicturesExactly) {
   // A key frame, a small change, no change, a change across tiles, a new size (a key frame again).
   const std::vector<Picture> pictures{Screen(200, 100, "Orvell", 5),   Screen(200, 100, "Orvell!", 5),

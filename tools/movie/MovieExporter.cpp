@@ -76,6 +76,7 @@ struct Output {
 
 bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progress& progress, std::string* why) {
   if (!movie.CanShowPictures(why)) return false;
+  av_log_set_level(AV_LOG_ERROR);  // the encoders' own chatter is not for the people who export
   const auto dot = out.rfind('.');
   const std::string kind = dot == std::string::npos ? "" : out.substr(dot + 1);
   const char* videoName = kind == "webm" ? "libvpx-vp9" : kind == "mp4" ? "libx264" : nullptr;
@@ -105,7 +106,7 @@ bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progr
   o.video->height = height;
   o.video->pix_fmt = AV_PIX_FMT_YUV420P;
   o.video->time_base = AVRational{1, 1000};
-  o.video->framerate = AVRational{fps, 1};
+  o.video->framerate = AVRational{fps, 1};  // the most; frames that repeat the one before are left out
   o.video->gop_size = fps * 10;
   o.video->thread_count = 2;
   if (o.format->oformat->flags & AVFMT_GLOBALHEADER) o.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -117,7 +118,7 @@ bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progr
     av_dict_set(&options, "crf", "32", 0);
     o.video->bit_rate = 0;
   } else {
-    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set(&options, "preset", "superfast", 0);
     av_dict_set(&options, "crf", "23", 0);
   }
   result = avcodec_open2(o.video.get(), videoCodec, &options);
@@ -231,6 +232,12 @@ bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progr
     if (source->width < width || source->height < height) continue;
     const std::int64_t pts = frames[i].timeMs;
     if (pts <= lastPts) continue;
+    // A frame that repeats the picture before it is left out (the picture stays on screen until
+    // the next one), except at least once a second and at the end, which fixes the length.
+    if (lastPts >= 0 && !movie.Changed() && i + 1 < frames.size() && pts - lastPts < 1000) {
+      if (progress) progress(static_cast<double>(i + 1) / total);
+      continue;
+    }
     lastPts = pts;
     if (!encodeSoundUntil(pts / 1000.0 + 0.5, false)) return false;
     av_frame_make_writable(picture.get());

@@ -28,6 +28,8 @@ public:
   bool CanShowPictures(std::string* why) const;
   // The picture of frame INDEX; null with WHY when a frame on the way cannot be decoded.
   const platform::Picture* Picture(std::size_t index, std::string* why);
+  // True when frame INDEX, last given by Picture, changed the picture before it.
+  bool Changed() const { return m_decoder->Changed(); }
   // The index of the frame shown at MS: the last one whose time is not after MS.
   std::size_t FrameAt(std::uint32_t ms) const;
 
