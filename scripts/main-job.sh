@@ -141,6 +141,10 @@ FTPTrialTimeout = 500
 RetryCountDiagLog = 1
 RetryDelayDiagLog = 1
 CFG
+if [ "$mode" = real ]; then
+  # A spoken voice pauses between words: the level check listens for three seconds, not one.
+  sed -i 's/^SampleCount = 10$/SampleCount = 30/' "$run/work/Orvell.cfg"
+fi
 # The real run takes every part the real machine can answer from it ("system"); the hosts stay
 # mapped to the local servers.
 system_parts=""

@@ -11,8 +11,8 @@
 #     REAL_MACHINE_WM names one (e.g. openbox), that window manager;
 #   - its own sound server (PulseAudio on a socket of its own, anonymous access): a null sink
 #     "speakers" for what the computer plays, and a microphone "mic" (a pipe source) that hears a
-#     spoken think-aloud made by espeak-ng (REAL_MACHINE_VOICE_TEXT), repeated with a second of quiet
-#     between, paced at real time by a small feeder;
+#     spoken think-aloud made by espeak-ng (REAL_MACHINE_VOICE_TEXT), repeated with a quarter of a
+#     second of quiet between, paced at real time by a small feeder;
 #   - XDG folders of its own in which a desktop entry makes Debian's Chromium the default web
 #     browser, with a private profile folder and the given host resolver rules (so that the
 #     service's host names reach the local service). --no-sandbox only when running as root.
@@ -78,7 +78,7 @@ fcntl.fcntl(fifo, fcntl.F_SETPIPE_SZ, 4096)
 os.set_blocking(fifo, False)
 start, sent = time.monotonic(), 0
 while True:
-    for part in (voice, bytes(rate)):
+    for part in (voice, bytes(rate // 4)):
         for i in range(0, len(part), block):
             try:
                 os.write(fifo, part[i:i + block])
