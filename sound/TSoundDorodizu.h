@@ -21,6 +21,7 @@ class TSoundDorodizu {
 public:
   // CONFIG supplies SystemMic; it must outlive the object.
   explicit TSoundDorodizu(const CAppConfig& config);
+  explicit TSoundDorodizu(CAppConfig&&) = delete;  // a temporary would not outlive it
 
   void GetDeviceMics();
   bool GetSoundSources(int nWaveInDevice);

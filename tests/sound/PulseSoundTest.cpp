@@ -53,14 +53,17 @@ protected:
   // The microphone's volume as the server holds it, on the port's scale.
   std::uint32_t ServerMicVolume() {
     auto connection = platform::pulse::PulseConnection::open("test", nullptr);
-    for (const auto& source : *connection->sources())
+    const auto sources = connection->sources();  // the loop must not outlive it
+    if (!sources) return 0xFFFFFFFF;
+    for (const auto& source : *sources)
       if (source.name == "mic") return PulseAudioSystem::FromServerVolume(pa_cvolume_avg(&source.volume));
     return 0xFFFFFFFF;
   }
 
   // The microphone's device number in the port.
   int MicDevice() {
-    TSoundDorodizu sound(soundtest::SoundConfig());
+    const CAppConfig config = soundtest::SoundConfig();
+    TSoundDorodizu sound(config);
     sound.GetDeviceMics();
     for (const auto& mic : sound.deviceMicsList)
       if (mic.name == "TestMicrophone") return mic.nWaveInDevice;
@@ -74,7 +77,8 @@ protected:
 };
 
 TEST_F(PulseSound, MicrophonesAreTheServersSourcesWithoutMonitors) {
-  TSoundDorodizu sound(soundtest::SoundConfig());
+  const CAppConfig config = soundtest::SoundConfig();
+  TSoundDorodizu sound(config);
   sound.GetDeviceMics();
   ASSERT_EQ(sound.deviceMicsList.size(), 1u);  // the two sink monitors stay out
   const DeviceMic& mic = sound.deviceMicsList[0];
@@ -115,7 +119,7 @@ bool LevelCheck(int device, int* volumeSet) {
   Owner owner;
   CSoundOptionsDlg dialog(&owner, config);
   EXPECT_TRUE(dialog.CreateModeless());
-  TSoundDorodizu sound(soundtest::SoundConfig());
+  TSoundDorodizu sound(config);
   sound.GetDeviceMics();
   EXPECT_FALSE(sound.deviceMicsList.empty());
   DeviceMic mic = sound.deviceMicsList.at(0);
@@ -276,7 +280,8 @@ TEST_F(PulseSound, AServerKilledMidCaptureEndsTheCaptureAndTheLogNamesTheCause) 
   EXPECT_FALSE(audio->LastFailure().empty());
 
   // The next enumeration fails and says why.
-  TSoundDorodizu sound(soundtest::SoundConfig());
+  const CAppConfig config = soundtest::SoundConfig();
+  TSoundDorodizu sound(config);
   sound.GetDeviceMics();
   EXPECT_TRUE(sound.deviceMicsList.empty());
   EXPECT_TRUE(log.Contains("TSoundDorodizu::GetDeviceMics: failed waveInGetNumDevs, Exit"));
