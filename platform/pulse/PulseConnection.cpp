@@ -169,6 +169,27 @@ std::optional<ServerRecord> PulseConnection::server() {
   return state.record;
 }
 
+namespace {
+
+// What sinks and sources have alike: the two info records share these field names.
+template <typename Info>
+void CopyCommonFields(DeviceRecord& d, const Info* info) {
+  d.index = info->index;
+  d.name = info->name ? info->name : "";
+  d.description = info->description ? info->description : "";
+  d.formFactor = Property(info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
+  d.card = info->card;
+  d.sampleSpec = info->sample_spec;
+  d.channelMap = info->channel_map;
+  d.volume = info->volume;
+  d.baseVolume = info->base_volume;
+  d.mute = info->mute != 0;
+  d.state = info->state;
+  CopyPorts(d, info->ports, info->n_ports, info->active_port);
+}
+
+}  // namespace
+
 std::optional<std::vector<DeviceRecord>> PulseConnection::sinks() {
   Lock lock(*this);
   ListState state{this, {}};
@@ -178,19 +199,8 @@ std::optional<std::vector<DeviceRecord>> PulseConnection::sinks() {
         auto* s = static_cast<ListState*>(data);
         if (eol == 0 && info) {
           DeviceRecord d;
-          d.index = info->index;
-          d.name = info->name ? info->name : "";
-          d.description = info->description ? info->description : "";
-          d.formFactor = Property(info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
-          d.card = info->card;
+          CopyCommonFields(d, info);
           d.monitorSource = info->monitor_source_name ? info->monitor_source_name : "";
-          d.sampleSpec = info->sample_spec;
-          d.channelMap = info->channel_map;
-          d.volume = info->volume;
-          d.baseVolume = info->base_volume;
-          d.mute = info->mute != 0;
-          d.state = info->state;
-          CopyPorts(d, info->ports, info->n_ports, info->active_port);
           s->devices.push_back(std::move(d));
         }
         s->connection->signal();
@@ -210,19 +220,8 @@ std::optional<std::vector<DeviceRecord>> PulseConnection::sources() {
         auto* s = static_cast<ListState*>(data);
         if (eol == 0 && info) {
           DeviceRecord d;
-          d.index = info->index;
-          d.name = info->name ? info->name : "";
-          d.description = info->description ? info->description : "";
-          d.formFactor = Property(info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
-          d.card = info->card;
+          CopyCommonFields(d, info);
           d.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-          d.sampleSpec = info->sample_spec;
-          d.channelMap = info->channel_map;
-          d.volume = info->volume;
-          d.baseVolume = info->base_volume;
-          d.mute = info->mute != 0;
-          d.state = info->state;
-          CopyPorts(d, info->ports, info->n_ports, info->active_port);
           s->devices.push_back(std::move(d));
         }
         s->connection->signal();
