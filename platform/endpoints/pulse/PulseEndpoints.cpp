@@ -11,6 +11,20 @@
 namespace platform::endpoints {
 namespace {
 
+// A device named in a change notification: what noteDevice needs of a sink or a source record.
+template <typename Info>
+pulse::DeviceRecord ChangedDevice(const Info* info) {
+  pulse::DeviceRecord d;
+  d.index = info->index;
+  d.name = info->name ? info->name : "";
+  for (std::uint32_t i = 0; i < info->n_ports; ++i)
+    d.ports.push_back({info->ports[i]->name ? info->ports[i]->name : "", "", info->ports[i]->type,
+                       info->ports[i]->available});
+  if (info->active_port && info->active_port->name) d.activePort = info->active_port->name;
+  return d;
+}
+
+
 const std::wstring kSinkPrefix = L"sink:";
 const std::wstring kSourcePrefix = L"source:";
 
@@ -243,13 +257,7 @@ void PulseEndpoints::onServerEvent(pa_subscription_event_type_t type, std::uint3
         context, index,
         [](pa_context*, const pa_sink_info* info, int eol, void* self) {
           if (eol != 0 || !info) return;
-          pulse::DeviceRecord d;
-          d.index = info->index;
-          d.name = info->name ? info->name : "";
-          for (std::uint32_t i = 0; i < info->n_ports; ++i)
-            d.ports.push_back({info->ports[i]->name ? info->ports[i]->name : "", "", info->ports[i]->type,
-                               info->ports[i]->available});
-          if (info->active_port && info->active_port->name) d.activePort = info->active_port->name;
+          const pulse::DeviceRecord d = ChangedDevice(info);
           auto* me = static_cast<PulseEndpoints*>(self);
           me->noteDevice(true, d, !me->m_sinks.contains(info->index));
         },
@@ -260,13 +268,7 @@ void PulseEndpoints::onServerEvent(pa_subscription_event_type_t type, std::uint3
         context, index,
         [](pa_context*, const pa_source_info* info, int eol, void* self) {
           if (eol != 0 || !info || info->monitor_of_sink != PA_INVALID_INDEX) return;
-          pulse::DeviceRecord d;
-          d.index = info->index;
-          d.name = info->name ? info->name : "";
-          for (std::uint32_t i = 0; i < info->n_ports; ++i)
-            d.ports.push_back({info->ports[i]->name ? info->ports[i]->name : "", "", info->ports[i]->type,
-                               info->ports[i]->available});
-          if (info->active_port && info->active_port->name) d.activePort = info->active_port->name;
+          const pulse::DeviceRecord d = ChangedDevice(info);
           auto* me = static_cast<PulseEndpoints*>(self);
           me->noteDevice(false, d, !me->m_sources.contains(info->index));
         },
