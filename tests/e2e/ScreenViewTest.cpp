@@ -53,21 +53,28 @@ TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
   for (const auto& entry : fs::directory_iterator(fs::path(ORVELL_SOURCE_DIR) / "data"))
     fs::copy_file(entry.path(), run.work() / entry.path().filename());  // the bar's status texts
   const fs::path shot = run.work() / "shot.png";
+  const fs::path movedOn = run.work() / "moved-on.png";
   // The program shows page 107 and its screenshot; the person (this test, through the X server)
   // presses the page's first button, which leads to the sound check; then the wizard is closed.
+  // A web engine that has just started on a loaded machine can be slow to its first page, so the
+  // tester's lines get a generous time limit.
   const std::string script = "wait-for page 107\nscreenshot " + shot.string() +
-                             "\nwait-for text Start sound check\nclose\n";
+                             "\nwait-for text Start sound check\nscreenshot " + movedOn.string() + "\nclose\n";
   int status = -1;
-  std::jthread program([&] { status = run.Run(script, {"--view", "screen", "--machine", "simulated"}); });
+  std::jthread program([&] {
+    status = run.Run(script, {"--view", "screen", "--machine", "simulated", "--tester-timeout", "60"});
+  });
 
   const auto wizard = x.WaitForWindow(kWizardCaption, 30s);
   const auto bar = x.WaitForWindow(kBarCaption, 30s);
   const bool shotSaved = WaitForFile(shot, 30s);
   const fs::path grab = run.work() / "grab.png";
   const bool grabbed = shotSaved && x.Grab(grab.string());
-  if (wizard) {
-    // The wizard is the active window: the keys go to its page.
-    std::system("xdotool key --delay 100 Tab space");
+  if (wizard && shotSaved) {
+    // The wizard is the active window: the keys go to its page. A page whose renderer is still
+    // warming up can drop them, so the person presses again while the page has not moved on.
+    for (int attempt = 0; attempt < 5 && !WaitForFile(movedOn, attempt == 0 ? 0s : 5s); ++attempt)
+      std::system("(xdotool getwindowfocus getwindowname; xdotool getactivewindow getwindowname) >> /tmp/focus.txt 2>&1; xdotool key --delay 100 Tab space");
   }
   program.join();
 

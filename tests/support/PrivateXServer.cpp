@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "ChildProcess.h"
 
 namespace testsupport {
@@ -38,12 +42,19 @@ PrivateXServer::PrivateXServer() : PrivateXServer(Options{}) {}
 
 PrivateXServer::PrivateXServer(Options options) {
   const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-  m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
-      "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-  const std::string number = m_server->readLine(std::chrono::seconds(20));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-    throw std::runtime_error("PrivateXServer: Xvfb told no display number: " + number);
-  m_display = ":" + number;
+  {
+    // Two servers that start at the same moment can both pick the same free display. Tests run in
+    // parallel, so each server starts alone: the lock is held until the server has told its display.
+    const int lockFd = ::open("/tmp/orvell-tests-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+    m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    const std::string number = m_server->readLine(std::chrono::seconds(20));
+    if (lockFd >= 0) ::close(lockFd);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+      throw std::runtime_error("PrivateXServer: Xvfb told no display number: " + number);
+    m_display = ":" + number;
+  }
   if (const char* previous = std::getenv("DISPLAY")) m_previous = previous;
   ::setenv("DISPLAY", m_display.c_str(), 1);
   if (options.windowManager) {

@@ -128,6 +128,16 @@ void ScreenView::Sync() {
       window->onExposed = [this] {
         if (auto it = m_windows.find(m_active); it != m_windows.end() && it->second->IsExposed()) it->second->Activate();
       };
+      // The desktop decides which of the program's windows takes the keys. When the window manager
+      // hands the focus to another of them (a window newly mapped, a focus falling back), the
+      // desktop's active window asks for it again; other programs' windows are left alone.
+      window->onActivated = [this, handle = info.handle, self = window.get()] {
+        if (handle == m_active) return;
+        QTimer::singleShot(0, self, [this] {
+          if (auto it = m_windows.find(m_active); it != m_windows.end() && it->second->IsExposed())
+            it->second->Activate();
+        });
+      };
     }
     window->Update(info, snapshot, m_pagesReady);
   }

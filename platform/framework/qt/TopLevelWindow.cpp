@@ -20,6 +20,7 @@
 #include "platform/framework/qt/ImageButton.h"
 #include "platform/framework/qt/PageView.h"
 #include "platform/framework/qt/RtfHtml.h"
+#include "platform/framework/qt/WindowManagerActivation.h"
 
 namespace platform::qt {
 namespace {
@@ -323,6 +324,7 @@ void TopLevelWindow::paintEvent(QPaintEvent* event) {
 void TopLevelWindow::Activate() {
   raise();
   activateWindow();
+  RequestActivation(*this);
   if (m_pageView != nullptr) m_pageView->setFocus();
   // A window that is not mapped yet cannot take the focus: ask again once it is.
   m_activateWhenShown = !m_exposed;
@@ -331,10 +333,11 @@ void TopLevelWindow::Activate() {
 bool TopLevelWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !m_exposed) {
     m_exposed = true;
-    if (m_activateWhenShown) {
+      if (m_activateWhenShown) {
       m_activateWhenShown = false;
       raise();
       activateWindow();
+      RequestActivation(*this);
       if (m_pageView != nullptr) m_pageView->setFocus();
     }
     if (onExposed) onExposed();
@@ -344,8 +347,10 @@ bool TopLevelWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TopLevelWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
   // The keys of an active page window go to its page.
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_pageView != nullptr) m_pageView->setFocus();
+  if (m_pageView != nullptr) m_pageView->setFocus();
+  if (onActivated) onActivated();
 }
 
 void TopLevelWindow::resizeEvent(QResizeEvent* event) {

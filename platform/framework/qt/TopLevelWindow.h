@@ -41,6 +41,8 @@ public:
   std::function<void(int)> onPageDrawn;
   // Called when the window system has mapped the window (a window manager may then focus it).
   std::function<void()> onExposed;
+  // Called when the window manager has made this window the active one.
+  std::function<void()> onActivated;
   bool IsExposed() const { return m_exposed; }
 
 protected:
