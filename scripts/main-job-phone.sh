@@ -11,4 +11,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export WIZARD_TESTER="$here/main-job-phone.tester"
 export RUN_DIR="${RUN_DIR:-$here/../run/phone}"
-exec "$here/main-job.sh" "$@"
+# On the simulated computer: the voice goes by telephone, so the real run's voice check has nothing
+# to hear.
+exec "$here/main-job.sh" --simulated "$@"

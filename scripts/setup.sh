@@ -17,6 +17,7 @@ packages=(
   socat  # the transfer benchmark's loopback yardstick
   qt6-base-dev qt6-webengine-dev libxcb1-dev
   xvfb x11-utils openbox imagemagick xdotool
+  chromium xdg-utils  # the real main job: the run's default browser
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "service/MessageLog.h"
 #include "service/RequestRecorder.h"
 #include "service/SinkRequest.h"
+#include "service/TestSite.h"
 #include "service/UploadStore.h"
 
 namespace brindle {
@@ -418,10 +419,10 @@ private:
     onGet("/GetNetworkInfo.aspx", [](const httplib::Request& req, auto&, const FaultStep& f) {
       return injected(f).value_or(page(req.remote_addr + "\r\n", kText));
     });
-    onGet("/testsite/.*", [](auto&, auto&, const FaultStep& f) {
-      return injected(f).value_or(page(
-          "<html><head><title>Walking boots</title></head><body><h1>Walking boots</h1>"
-          "<p>A shop for testing.</p></body></html>\r\n"));
+    onGet("/testsite/(.*)", [this](const httplib::Request& req, auto&, const FaultStep& f) {
+      if (auto out = injected(f)) return *out;
+      const auto text = TestSite(m_options.siteAdvanceSeconds).page(req.matches[1].str());
+      return text ? page(*text) : refuse(404, "no such page of the test site");
     });
     onGet(R"(/cgi-bin/([^/]+))", [this](const httplib::Request& req, auto&, const FaultStep& f) {
       if (auto out = injected(f)) return *out;

@@ -53,6 +53,8 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
       options.uploadPassword = value();
     } else if (option == "--max-body") {
       options.maxBody = parseNumber<std::size_t>("--max-body", value(), 1, std::size_t{1} << 40);
+    } else if (option == "--site-advance") {
+      options.siteAdvanceSeconds = parseNumber<int>("--site-advance", value(), 0, 3600);
     } else if (option == "--verbose") {
       options.verbose = true;
     } else {
@@ -77,6 +79,8 @@ with its chunked protocol, the real-time logging page, the job-check scripts and
   --password TEXT        its password (default k71mvtqe5)
   --max-body BYTES       largest request body accepted (default 268435456)
   --faults FILE          faults to inject, JSON (see service/README.md)
+  --site-advance SECONDS every page of the test site (/testsite/) moves on to the next after
+                         this many seconds (default 0: pages stay)
   --verbose              one line per request on standard error
   --help                 this text
 

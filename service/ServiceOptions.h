@@ -24,6 +24,7 @@ struct ServiceOptions {
   std::string uploadUser{"uploader"};
   std::string uploadPassword{"k71mvtqe5"};
   std::size_t maxBody{256u * 1024u * 1024u};
+  int siteAdvanceSeconds{0};  // 0: the test site's pages stay until the tester moves on
   bool verbose{false};
   bool help{false};
 

@@ -447,7 +447,7 @@ void COrvellDlg::OnMovieComplete() {
   m_recordingControls.ShowWindow(platform::SW_HIDE);
 
   if (const platform::WindowHandle browser = m_hBrowserWnd.exchange(platform::kNoWindow); browser != platform::kNoWindow)
-    platform::Desktop::Instance().Post(browser, platform::WM_CLOSE, 0, 0);
+    platform::RequestClose(browser);
 
   UploadStatus().ShowWindow(platform::SW_SHOW);
   Invalidate();

@@ -68,11 +68,14 @@ std::string CommandLine::Usage(const std::string& programName) {
   return "usage: " + programName +
          " [--tester FILE] [--machine simulated|FILE] [--tester-timeout SECONDS] [--view text|screen] [--help]\n"
          "  --tester FILE             run the tester commands in FILE (default: read them from standard input)\n"
-         "  --machine simulated|FILE  the machine to run on: the built-in simulated computer (the default),\n"
-         "                            or the one the machine profile FILE (JSON) describes\n"
+         "  --machine simulated|FILE  the machine to run on: the built-in simulated computer, or the one\n"
+         "                            the machine profile FILE (JSON) describes (its sections set to\n"
+         "                            \"system\" are taken from this machine); default: this machine,\n"
+         "                            which needs a display and a sound server\n"
          "  --tester-timeout SECONDS  time limit of each tester command (default 20)\n"
-         "  --view text|screen        how the windows reach a person: told on standard error (text, the\n"
-         "                            default) or drawn as real windows on the X display (screen)\n"
+         "  --view text|screen        how the windows reach a person: told on standard error (text) or\n"
+         "                            drawn as real windows on the X display (screen); default: screen on\n"
+         "                            this machine, else the profile's \"view\" (text when it has none)\n"
          "  --help                    show this text\n"
          "\n"
          "Tester commands (one a line in FILE, or typed at the prompt; # starts a comment):\n" +

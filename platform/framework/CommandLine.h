@@ -14,7 +14,7 @@ namespace platform {
 class CommandLine {
 public:
   std::optional<std::filesystem::path> testerScript;
-  std::optional<std::filesystem::path> machineFile;
+  std::optional<std::filesystem::path> machineFile;  // none: this machine
   std::chrono::milliseconds testerTimeout{std::chrono::seconds(20)};
   std::string view;  // "text" or "screen"; empty: as the machine profile says
   bool help{false};

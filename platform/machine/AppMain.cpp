@@ -12,6 +12,7 @@
 #include "platform/framework/CommandLine.h"
 #include "platform/framework/View.h"
 #include "platform/machine/MachineStart.h"
+#include "platform/machine/RealMachine.h"
 
 namespace platform {
 
@@ -40,8 +41,20 @@ int AppMain(int argc, char** argv) {
     return 2;
   }
 
+  // The computer to run on: a profile, the built-in simulated one, or (by default) this machine,
+  // whose parts must all be there before anything starts.
+  if (!options->machineFile) {
+    if (const auto missing = MissingRealPart()) {
+      std::cerr << programName << ": " << *missing << ".\n"
+                << "To run on the simulated computer instead: " << programName << " --machine simulated\n";
+      return 2;
+    }
+  }
   try {
-    StartMachine(options->machineFile ? options->machineFile->string() : std::string(kSimulatedMachine));
+    if (options->machineFile)
+      StartMachine(options->machineFile->string());
+    else
+      StartMachine(ThisMachine(), "this machine");
   } catch (const ProfileError& e) {
     std::cerr << e.what() << std::endl;
     return 2;

@@ -28,8 +28,10 @@ std::vector<PortChoice> PortChoices(const MachineProfile& profile) {
 }
 
 void StartMachine(const std::string& machine) {
-  MachineProfile profile = LoadMachine(machine);
-  const std::string origin = machine.empty() ? std::string(kSimulatedMachine) : machine;
+  StartMachine(LoadMachine(machine), machine.empty() ? std::string(kSimulatedMachine) : machine);
+}
+
+void StartMachine(MachineProfile profile, const std::string& origin) {
   for (const auto& port : PortChoices(profile)) {
     if (std::find(port.linked.begin(), port.linked.end(), port.chosen) != port.linked.end()) continue;
     std::string known;

@@ -33,5 +33,7 @@ MachineProfile LoadMachine(const std::string& machine);
 std::vector<PortChoice> PortChoices(const MachineProfile& profile);
 // Loads, checks and installs the machine (see above).
 void StartMachine(const std::string& machine);
+// Checks and installs PROFILE (ORIGIN names it in errors).
+void StartMachine(MachineProfile profile, const std::string& origin);
 
 }  // namespace platform

@@ -95,6 +95,10 @@ const std::map<std::string, SectionCheck>& Sections() {
   return sections;
 }
 
+// The sections that "system" may stand for besides the ports' (whose adapters the machine start
+// checks): the real machine answers them (the desktop's settings, the real display).
+bool TakesSystem(const std::string& section) { return section == "classesRoot" || section == "screen"; }
+
 struct PortSections {
   std::mutex mutex;
   std::map<std::string, SectionCheck> checks;
@@ -156,7 +160,9 @@ MachineProfile MachineProfile::fromJson(const json& doc, const std::string& orig
   const auto& sections = Sections();
   for (const auto& [key, value] : doc.items()) {
     auto it = sections.find(key);
-    if (it != sections.end())
+    if (it != sections.end() && value == "system") {
+      if (!TakesSystem(key)) Fail(origin, key, "the real machine cannot answer section");
+    } else if (it != sections.end())
       it->second(value, origin);
     else if (!CheckPortSection(key, value, origin))
       Fail(origin, key, "unknown key");
@@ -193,6 +199,11 @@ std::string MachineProfile::adapter(const std::string& section, const std::strin
   const auto it = m_doc.find(section);
   if (it != m_doc.end() && it->is_string()) return it->get<std::string>();
   return defaultName;
+}
+
+bool MachineProfile::fromSystem(const std::string& section) const {
+  const auto it = m_doc.find(section);
+  return it != m_doc.end() && *it == "system";
 }
 
 bool RegisterPortSection(const std::string& section, SectionCheck check, json builtIn) {

@@ -6,6 +6,10 @@
 // document is refused with a ProfileError whose text names the file and the key. Keys that a
 // profile leaves out take the values of the built-in default, which describes a typical computer.
 //
+// The sections "classesRoot" and "screen" may be given as "system" instead: the classes view is
+// then answered by the desktop's own settings (Registry.h) and the screen is the real display
+// (ScreenMetrics.h). Other sections of the built-in kind refuse "system".
+//
 // A port whose adapter the profile chooses owns a section of its own, registered with
 // RegisterPortSection by its adapter libraries: the section holds either the name of the adapter to
 // use (a text such as "system") or an object that describes the simulated part (validated by the
@@ -62,6 +66,8 @@ public:
   const OsVersion& os() const { return m_os; }
   const Memory& memory() const { return m_memory; }
   const Random& random() const { return m_random; }
+  // True when SECTION is given as "system": that part is the real machine's.
+  bool fromSystem(const std::string& section) const;
   // The whole validated document with the defaults filled in, for sections read by other ports.
   const nlohmann::json& document() const { return m_doc; }
   // The adapter chosen for the port of SECTION: the name the section gives, else DEFAULT_NAME (a

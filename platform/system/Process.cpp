@@ -55,14 +55,25 @@ std::optional<fs::path> ResolvePathIgnoringCase(const fs::path& path) {
   return current;
 }
 
-// The program of the browser registered in the machine profile, as written there.
-std::string RegisteredBrowserProgram() {
+// The registered browser's command (the program and its options, up to the place of the
+// address), as written in the classes view.
+std::vector<std::string> RegisteredBrowserCommand() {
   const auto key = RegistryKey::Open(Hive::ClassesRoot, "HTTP\\shell\\open\\command");
   if (!key) return {};
   const auto value = key->Query("");
   if (!value || !value->AsString()) return {};
-  const auto parts = SplitCommandLine(*value->AsString());
-  return parts.empty() ? std::string() : parts.front();
+  auto parts = SplitCommandLine(*value->AsString());
+  parts.erase(std::find(parts.begin(), parts.end(), "%1"), parts.end());
+  return parts;
+}
+
+// The browser's command line reaches us upper-cased; options are case-sensitive here, so when
+// PARTS begin with the registered command (case ignored), those parts take the registered case.
+void RestoreRegisteredCase(std::vector<std::string>& parts, const std::vector<std::string>& registered) {
+  if (registered.empty() || parts.size() < registered.size()) return;
+  for (std::size_t i = 0; i < registered.size(); ++i)
+    if (!SameIgnoringCase(parts[i], registered[i])) return;
+  std::copy(registered.begin(), registered.end(), parts.begin());
 }
 
 }  // namespace
@@ -128,10 +139,11 @@ std::optional<fs::path> FindProgramFile(std::string_view program) {
 std::optional<ProcessInformation> CreateProcess(const std::string& commandLine) {
   auto parts = SplitCommandLine(commandLine);
   if (parts.empty()) return std::nullopt;
+  const auto browser = RegisteredBrowserCommand();
+  RestoreRegisteredCase(parts, browser);
   const auto program = FindProgramFile(parts.front());
   if (!program) {
-    const std::string browser = RegisteredBrowserProgram();
-    if (browser.empty() || !SameIgnoringCase(browser, parts.front())) return std::nullopt;
+    if (browser.empty() || !SameIgnoringCase(browser.front(), parts.front())) return std::nullopt;
     const auto start = BrowserAdapters().Find(Machine().adapter(kBrowserSection));
     if (!start) return std::nullopt;
     return (*start)(std::vector<std::string>(parts.begin() + 1, parts.end()));

@@ -6,7 +6,10 @@
 // The program file is looked up as that platform does: without regard to case. A command line may
 // reach us upper-cased ("/USR/BIN/XDG-OPEN"), which a case-sensitive file system would refuse; the
 // lookup therefore tries the name as written first and then matches every path component (or the
-// bare name in each folder of PATH) ignoring case. Arguments are passed exactly as written.
+// bare name in each folder of PATH) ignoring case. Arguments are passed exactly as written, except
+// that a command line beginning with the registered browser's command (the part before "%1" of the
+// classes view's "HTTP\shell\open\command"), case ignored, gets that part back in its registered
+// case: the browser's options are case-sensitive here.
 //
 // The browser that the machine profile registers (the program of its "HTTP\shell\open\command")
 // starts through the browser adapter that the profile's "browser" section chooses when no such file

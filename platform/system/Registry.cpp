@@ -8,6 +8,7 @@
 #include "platform/system/CpuInfo.h"
 #include "platform/system/MachineProfile.h"
 #include "platform/system/RegistryStore.h"
+#include "platform/system/xdg/XdgClassesRoot.h"
 
 namespace platform {
 namespace {
@@ -40,6 +41,7 @@ const nlohmann::json* FindClassesKey(const std::string& path) {
 }
 
 bool ClassesKeyExists(const std::string& path) {
+  if (Machine().fromSystem("classesRoot")) return XdgClassesRoot::FromEnvironment().KeyExists(path);
   if (FindClassesKey(path)) return true;
   // A key exists also when it is the parent of a listed key.
   const auto& doc = Machine().document();
@@ -52,6 +54,10 @@ bool ClassesKeyExists(const std::string& path) {
 }
 
 std::optional<RegistryValue> QueryClassesRoot(const std::string& path, const std::string& name) {
+  if (Machine().fromSystem("classesRoot")) {
+    const auto text = XdgClassesRoot::FromEnvironment().Query(path, name);
+    return text ? std::optional(RegistryValue::FromString(*text)) : std::nullopt;
+  }
   const auto* values = FindClassesKey(path);
   if (!values) return std::nullopt;
   const auto wanted = Lower(name);

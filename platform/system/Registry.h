@@ -8,7 +8,8 @@
 // - LocalMachine is a read-only view answered by the machine: the processor key
 //   "HARDWARE\DESCRIPTION\System\CentralProcessor\0" from /proc/cpuinfo.
 // - ClassesRoot is a read-only view of the machine profile's "classesRoot" section (browser command,
-//   extension handlers, class registrations).
+//   extension handlers, class registrations); when that section is "system", of the desktop's own
+//   settings (platform/system/xdg/XdgClassesRoot.h).
 //
 // Key paths and value names are case-insensitive, as the program expects. The empty value name is
 // a key's default value. Threading: any thread; each call is atomic against the others.

@@ -9,6 +9,8 @@
 #include <regex>
 
 #include "tests/support/OrvellRun.h"
+#include "tests/support/PrivatePulse.h"
+#include "tests/support/PrivateXServer.h"
 #include "platform/system/Registry.h"
 
 namespace {
@@ -257,6 +259,54 @@ TEST(Startup, MemoryCheckBoundary) {
   }
 }
 
+TEST(Startup, ThisMachineNeedsADisplayAndASoundServerBeforeStartUp) {
+  testsupport::PrivateXServer xserver;  // answers at $DISPLAY for the last case
+  const std::string nowhere = (fs::temp_directory_path() / "orvell-no-such-socket").string();
+  const struct {
+    std::string environment;
+    std::string missing;
+  } cases[] = {
+      {"-u DISPLAY", "no display: $DISPLAY is not set"},
+      {"DISPLAY=:9993", "no display: no X server answers at :9993"},
+      {"PULSE_SERVER=unix:" + nowhere, "no sound server: nothing answers at " + nowhere},
+  };
+  for (const auto& c : cases) {
+    OrvellRun run;
+    run.SetConfig(kQuickConfig);
+    run.UseThisMachine(c.environment);
+    EXPECT_EQ(run.Run(kCloseScript), 2) << c.environment;
+    EXPECT_NE(run.errors().find(c.missing), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("--machine simulated"), std::string::npos) << run.errors();
+    const auto messages = run.LogMessages();
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "COrvellApp::InitInstance"), messages.end())
+        << "started up: " << c.environment;
+  }
+}
+
+TEST(Startup, WithoutMachineOptionTheProgramRunsOnThisMachine) {
+  // A display of an unusual size, a sound server, and desktop settings whose default browser is
+  // a program of the test's: the system text tells them all.
+  testsupport::PrivateXServer xserver(testsupport::PrivateXServer::Options{1024, 768, false});
+  testsupport::PrivatePulse pulse;
+  OrvellRun run;
+  run.SetConfig(kQuickConfig);
+  const fs::path config = run.home() / "xdg-config", data = run.home() / "xdg-data";
+  fs::create_directories(config);
+  fs::create_directories(data / "applications");
+  std::ofstream(data / "applications" / "test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=/usr/bin/true --new-window %U\n";
+  std::ofstream(config / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n";
+  run.UseThisMachine("XDG_CONFIG_HOME=" + config.string() + " XDG_DATA_HOME=" + data.string() +
+                     " XDG_CURRENT_DESKTOP=none");
+  ASSERT_EQ(run.Run(kCloseScript, {"--view", "text"}), 0) << run.errors();
+  const auto messages = run.LogMessages();
+  const auto has = [&](const std::string& line) {
+    return std::find(messages.begin(), messages.end(), line) != messages.end();
+  };
+  EXPECT_TRUE(has("Vudeda Data: # Monitors: 1, Resolution: 1024 x 768, DPI: 96, Color Depth: 32"));
+  EXPECT_TRUE(has("Default browser: /usr/bin/true --new-window \"%1\""));
+}
+
 TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {
   {
     OrvellRun run;
@@ -264,6 +314,13 @@ TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {
     EXPECT_EQ(run.Run(kCloseScript), 2);
     EXPECT_NE(run.errors().find("machine.json"), std::string::npos) << run.errors();
     EXPECT_NE(run.errors().find("speakers"), std::string::npos) << run.errors();
+  }
+  {
+    // Only the parts this machine can answer may be "system".
+    OrvellRun run;
+    run.SetMachine(R"({"classesRoot": "system", "random": "system"})");
+    EXPECT_EQ(run.Run(kCloseScript), 2);
+    EXPECT_NE(run.errors().find("the real machine cannot answer section 'random'"), std::string::npos) << run.errors();
   }
   {
     // The data folder cannot be made: the log still reaches standard output.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "HttpTestClient.h"
@@ -117,6 +119,38 @@ TEST(BrindleService, JobsVersionAndCheckAnswerComeFromTheOptions) {
             "<job></job><tsk></tsk><url></url>");
   EXPECT_EQ(services.get("/getsrversion.aspx").second, "1.8.0.207\r\n");
   EXPECT_EQ(services.get("/cgi-bin/check_job.cgi?jobnum=555").second, "failed");
+}
+
+TEST(BrindleService, TestSitePagesCarryTheHeaderBandAndMoveOnByThemselvesWhenAsked) {
+  const std::regex band(R"(header\{background:#2A7AE2;height:(\d+)px;width:100%)");
+  const std::regex refresh(R"re(<meta http-equiv="refresh" content="(\d+);url=([^"]+)">)re");
+  for (const int advance : {0, 3}) {
+    SCOPED_TRACE("advance " + std::to_string(advance));
+    auto options = serviceOnly();
+    if (advance > 0) options.serviceArguments = {"--site-advance", std::to_string(advance)};
+    LocalServices services(options);
+    // Follow the pages from the job's address; with the advance they come round to the first again.
+    std::string path = "";
+    std::set<std::string> seen;
+    for (int step = 0; step < 8; ++step) {
+      const auto reply = get(services.httpUrl("/testsite/" + path));
+      ASSERT_EQ(reply.status, 200) << path;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(reply.body, m, band)) << reply.body;
+      EXPECT_GE(std::stoi(m[1]), 60);
+      EXPECT_NE(reply.body.find("<body><header>"), std::string::npos);
+      seen.insert(path.empty() ? "index.html" : path);
+      if (!std::regex_search(reply.body, m, refresh)) {
+        EXPECT_EQ(advance, 0) << path;
+        break;
+      }
+      EXPECT_EQ(std::stoi(m[1]), advance);
+      path = m[2];
+      if (path == "index.html") break;
+    }
+    EXPECT_EQ(seen.size(), advance > 0 ? 5u : 1u);
+    EXPECT_EQ(get(services.httpUrl("/testsite/nothing.html")).status, 404);
+  }
 }
 
 TEST(BrindleService, ChunkedUploadReassemblesByteForByteThenSizeAndDeleteAnswer) {

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -57,12 +58,23 @@ void OrvellRun::SetMachine(const std::string& json) {
   m_hasMachine = true;
 }
 
+void OrvellRun::UseThisMachine(const std::string& assignments) {
+  m_thisMachine = true;
+  m_environment = assignments;
+}
+
 int OrvellRun::Run(const std::string& script, const std::vector<std::string>& extraArgs) {
   std::ofstream(m_dir / "script.tester") << script;
-  std::string command = "cd " + Quote(m_work.string()) + " && env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME=" +
-                        Quote(m_home.string()) + " " + Quote(ORVELL_BINARY) + " --tester " +
-                        Quote((m_dir / "script.tester").string()) + " --tester-timeout 10";
-  if (m_hasMachine) command += " --machine " + Quote((m_dir / "machine.json").string());
+  std::string command = "cd " + Quote(m_work.string()) + " && env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR " +
+                        m_environment + " HOME=" + Quote(m_home.string()) + " " + Quote(ORVELL_BINARY) +
+                        " --tester " + Quote((m_dir / "script.tester").string()) + " --tester-timeout 10";
+  // Without a profile of its own a run is on the simulated computer, unless the test names the
+  // machine itself or asks for this one.
+  const bool machineGiven = std::find(extraArgs.begin(), extraArgs.end(), "--machine") != extraArgs.end();
+  if (m_hasMachine)
+    command += " --machine " + Quote((m_dir / "machine.json").string());
+  else if (!m_thisMachine && !machineGiven)
+    command += " --machine simulated";
   for (const auto& arg : extraArgs) command += " " + Quote(arg);
   command += " > " + Quote((m_dir / "stdout").string()) + " 2> " + Quote((m_dir / "stderr").string()) + " < /dev/null";
   const int status = std::system(command.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the orvell program as a tester would: in a run folder of its own with a fresh home
-// directory, an optional Orvell.cfg, machine profile and tester script. The run's outputs (exit
-// status, console, standard error, the log file's lines) are kept for the test to read.
+// directory, an optional Orvell.cfg, machine profile and tester script; on the simulated computer
+// unless the test asks for another. The run's outputs (exit status, console, standard error, the
+// log file's lines) are kept for the test to read.
 
 #include <filesystem>
 #include <string>
@@ -20,6 +21,10 @@ public:
 
   void SetConfig(const std::string& text);
   void SetMachine(const std::string& json);
+  // Runs on this machine (no --machine) with environment ASSIGNMENTS ("DISPLAY=:9 ...", or "-u NAME"
+  // to remove one) put before the program. Without this (and without SetMachine or a --machine
+  // among the run's arguments) a run is on the simulated computer.
+  void UseThisMachine(const std::string& assignments);
   // Runs orvell with SCRIPT as its tester script; returns the exit status.
   int Run(const std::string& script, const std::vector<std::string>& extraArgs = {});
 
@@ -40,6 +45,8 @@ private:
   std::filesystem::path m_home;
   std::filesystem::path m_work;
   bool m_hasMachine{false};
+  bool m_thisMachine{false};
+  std::string m_environment;
   std::string m_stdout;
   std::string m_stderr;
 };

@@ -135,8 +135,9 @@ TEST_F(BrowserLaunch, UpperCasedRealProgramStartsWithItsArgumentsAndShowsNoWindo
   EXPECT_EQ(window, platform::kNoWindow);
   // No window of the new process: the wait lasts the whole time.
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
-  // Options before the placeholder were upper-cased with the command; the URL was not.
-  EXPECT_EQ(RecordedArguments(), "--NEW-WINDOW\nhttp://Shop.example/Case\n");
+  // The command was upper-cased, but the start restores the registered command's case (options
+  // are case-sensitive here); the URL keeps its case throughout.
+  EXPECT_EQ(RecordedArguments(), "--new-window\nhttp://Shop.example/Case\n");
   EXPECT_TRUE(platform::FindProgramFile(script.string()));
   std::string upper = script.string();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -197,7 +198,7 @@ TEST_F(BrowserLaunch, OnlyWebAddressesGoToTheBrowserEachAsOneArgument) {
     Launch(c.url, false, c.argument ? 200 : 5000);
     if (!c.argument) ++refused;
     EXPECT_EQ(RecordedArguments(std::chrono::seconds(c.argument ? 10 : 0)),
-              c.argument ? std::string("--NEW-WINDOW\n") + c.argument + "\n" : "");
+              c.argument ? std::string("--new-window\n") + c.argument + "\n" : "");
   }
   EXPECT_EQ(static_cast<int>(log.StartingWith("CBrowserStuff::CBrowserStuff: Error: not a web address, not opened").size()),
             refused);
