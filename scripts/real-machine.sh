@@ -50,7 +50,8 @@ real_machine_start_x() {
 real_machine_start_sound() {
   local dir=$1
   local text=${REAL_MACHINE_VOICE_TEXT:-"I am looking for walking boots in size forty-two. Let me open the boots page. This one looks good, the Ridge Walker. I will put it in my basket and go to the checkout."}
-  mkdir -p "$dir/pulse"
+  # A runtime folder is its owner's only (the web engine of the screen view insists).
+  mkdir -p -m 700 "$dir/pulse"
   export XDG_RUNTIME_DIR="$dir/pulse" PULSE_SERVER="unix:$dir/pulse/native"
   # The sound server's own files stay in DIR as well.
   HOME="$dir/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \

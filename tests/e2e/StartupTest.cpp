@@ -283,7 +283,7 @@ TEST(Startup, ThisMachineNeedsADisplayAndASoundServerBeforeStartUp) {
   }
 }
 
-TEST(Startup, WithoutMachineOptionTheProgramRunsOnThisMachine) {
+TEST(Startup, ThisMachineIsTheDefaultComputer) {
   // A display of an unusual size, a sound server, and desktop settings whose default browser is
   // a program of the test's: the system text tells them all.
   testsupport::PrivateXServer xserver(testsupport::PrivateXServer::Options{1024, 768, false});
