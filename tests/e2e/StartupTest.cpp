@@ -299,12 +299,13 @@ TEST(Startup, ThisMachineIsTheDefaultComputer) {
   run.UseThisMachine("XDG_CONFIG_HOME=" + config.string() + " XDG_DATA_HOME=" + data.string() +
                      " XDG_CURRENT_DESKTOP=none");
   ASSERT_EQ(run.Run(kCloseScript, {"--view", "text"}), 0) << run.errors();
-  const auto messages = run.LogMessages();
-  const auto has = [&](const std::string& line) {
-    return std::find(messages.begin(), messages.end(), line) != messages.end();
-  };
-  EXPECT_TRUE(has("Vudeda Data: # Monitors: 1, Resolution: 1024 x 768, DPI: 96, Color Depth: 32"));
-  EXPECT_TRUE(has("Default browser: /usr/bin/true --new-window \"%1\""));
+  std::string screen, browser;
+  for (const auto& message : run.LogMessages()) {
+    if (message.starts_with("Vudeda Data: ")) screen = message;
+    if (message.starts_with("Default browser: ")) browser = message;
+  }
+  EXPECT_EQ(screen, "Vudeda Data: # Monitors: 1, Resolution: 1024 x 768, DPI: 96, Color Depth: 32");
+  EXPECT_EQ(browser, "Default browser: /usr/bin/true --new-window \"%1\"");
 }
 
 TEST(Startup, BadInputStopsBeforeStartUpOrDegradesQuietly) {

@@ -48,7 +48,7 @@ PrivateXServer::PrivateXServer(Options options) {
     const int lockFd = ::open("/tmp/orvell-tests-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
     m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
     const std::string number = m_server->readLine(std::chrono::seconds(20));
     if (lockFd >= 0) ::close(lockFd);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)

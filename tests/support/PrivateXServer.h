@@ -1,8 +1,10 @@
 #pragma once
 // An X server of the test's own: Xvfb on a free display (it picks the number itself and tells it on
-// a descriptor), WIDTHxHEIGHTx24, no TCP, and if asked a small window manager (openbox) for the
-// always-on-top and focus rules. While the object lives, $DISPLAY names it (the previous value
-// comes back afterwards); the destructor stops the window manager and the server.
+// a descriptor), WIDTHxHEIGHTx24, no TCP, never reset (by default Xvfb resets whenever its last
+// client leaves, and a program connecting in that moment is refused), and if asked a small window
+// manager (openbox) for the always-on-top and focus rules. While the object lives, $DISPLAY names
+// it (the previous value comes back afterwards); the destructor stops the window manager and the
+// server.
 //
 // It also reads the server as another program would: the named windows with their geometry
 // (xwininfo), and a grab of the whole screen (ImageMagick's import). Use from one thread; one at a
