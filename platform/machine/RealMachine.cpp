@@ -38,8 +38,10 @@ std::optional<std::string> MissingSoundServer() {
   if (!server.empty()) {
     // A list of servers; the first in the "unix:PATH" or "PATH" form is checked, others (TCP) are
     // taken on trust.
-    const std::string first = server.substr(0, server.find(' '));
-    if (first.rfind("unix:", 0) == 0 || first.front() == '/') {
+    const std::size_t start = server.find_first_not_of(' ');
+    const std::string first =
+        start == std::string::npos ? std::string() : server.substr(start, server.find(' ', start) - start);
+    if (first.rfind("unix:", 0) == 0 || (!first.empty() && first.front() == '/')) {
       const std::string path = first.rfind("unix:", 0) == 0 ? first.substr(5) : first;
       if (!UnixSocketAnswers(path)) return "no sound server: nothing answers at " + path + " ($PULSE_SERVER)";
     }
