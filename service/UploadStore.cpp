@@ -1,7 +1,13 @@
 #include "service/UploadStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "service/SinkRequest.h"
 
@@ -48,6 +54,94 @@ bool UploadStore::writeChunk(const std::string& name, std::uint64_t first, std::
       error = "cannot cut " + path.string() + ": " + ec.message();
       return false;
     }
+  }
+  return true;
+}
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+// Copies SIZE bytes of IN from its start to OUT at OFFSET: in the kernel where the file system
+// can, else through a buffer. False with errno set on failure.
+bool copyAt(int in, int out, std::uint64_t offset, std::uint64_t size) {
+  off_t inOffset = 0;
+  auto outOffset = static_cast<off_t>(offset);
+  while (static_cast<std::uint64_t>(inOffset) < size) {
+    const auto left = static_cast<std::size_t>(size - static_cast<std::uint64_t>(inOffset));
+    const ssize_t copied = ::copy_file_range(in, &inOffset, out, &outOffset, left, 0);
+    if (copied > 0) continue;
+    if (copied == 0) {
+      errno = EIO;  // the file is shorter than it was
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    std::vector<char> buffer(256 * 1024);
+    while (static_cast<std::uint64_t>(inOffset) < size) {
+      const ssize_t got = ::pread(in, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - inOffset), inOffset);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) errno = EIO;
+        return false;
+      }
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done), outOffset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += put;
+        outOffset += put;
+      }
+      inOffset += got;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool UploadStore::adoptChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
+                             const std::filesystem::path& file, std::string& error) {
+  const auto path = pathOf(name);
+  if (path.empty()) {
+    error = "unsafe name";
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = "cannot read " + file.string() + ": " + ec.message();
+    return false;
+  }
+  if (first == 0) {
+    // The chunk begins the file anew: it becomes the file.
+    std::filesystem::rename(file, path, ec);
+    if (ec) error = "cannot rename " + file.string() + ": " + ec.message();
+    return !ec;
+  }
+  const Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (in.fd < 0 || out.fd < 0) {
+    error = "cannot open " + (in.fd < 0 ? file : path).string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!copyAt(in.fd, out.fd, first, size)) {
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (first + size == total && ::ftruncate(out.fd, static_cast<off_t>(total)) != 0) {
+    error = "cannot cut " + path.string() + ": " + std::strerror(errno);
+    return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 // A chunk that starts at byte 0 begins the file anew; the chunk that ends at the last byte cuts
 // the file to its total, so a shorter file uploaded under an old name leaves no stale tail.
 // Whole files are written to a temporary name and renamed, so a failed write loses nothing.
+// A chunk that arrived in a file of its own (adoptChunk) is taken over the same way: renamed when
+// it begins the file, else copied in at its offset; a chunk that is refused never touches it.
 // Threading: all operations are serialised by one lock; safe from any thread.
 
 #include <cstdint>
@@ -22,6 +24,10 @@ public:
   // Each returns false with `error` set when the file system refuses.
   bool writeChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
                   std::string_view data, std::string& error);
+  // The same for a chunk whose bytes are the whole of FILE (on the store's file system); FILE is
+  // gone afterwards when it began the file, else left to the caller.
+  bool adoptChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
+                  const std::filesystem::path& file, std::string& error);
   bool writeWhole(const std::string& name, std::string_view data, std::string& error);
   // Makes FILE (written in this store's folder) the whole file `name`, by renaming it.
   bool adoptWhole(const std::string& name, const std::filesystem::path& file, std::string& error);
