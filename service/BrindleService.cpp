@@ -160,6 +160,7 @@ public:
   struct Body {
     std::string text;
     const StreamedBody* stored{nullptr};
+    UploadStore::Append* append{nullptr};  // the sink chunk written into its file in place
     std::size_t size{0};
   };
   using Handler = std::function<Outcome(const httplib::Request&, const Body& body, const FaultStep&)>;
@@ -290,12 +291,31 @@ private:
       // Bodies that may be large go to disk as they come, through a buffer of fixed size; the
       // logging page's messages are read into one buffer of their announced size.
       std::optional<StreamedBody> stored;
-      if (keeping != Keeping::Memory) {
-        const auto closingSize =
-            contentTypes.empty() ? 0 : SinkBodyParts::closingSizeFor(contentTypes.front().second);
-        stored.emplace(m_incomingFolder / (std::to_string(++m_incoming) + ".part"),
-                       keeping == Keeping::File ? StreamedBody::Mode::Whole : StreamedBody::Mode::Part,
-                       closingSize);
+      std::unique_ptr<UploadStore::Append> append;
+      if (keeping == Keeping::File) {
+        stored.emplace(m_incomingFolder / (std::to_string(++m_incoming) + ".part"), StreamedBody::Mode::Whole);
+      } else if (keeping == Keeping::SinkPart) {
+        const auto closing = contentTypes.empty() ? std::string{} : SinkBodyParts::closingFor(contentTypes.front().second);
+        // A chunk that continues a stored file where it ends goes straight into it, when the
+        // request is well-formed as far as its opening and announced length tell.
+        auto inPlace = [this, &req, &contentTypes, &append, closing](const std::string& opening,
+                                                                   std::uint64_t& offset) {
+          const auto announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+          if (closing.empty() || announced < opening.size() + closing.size()) return -1;
+          SinkHttpRequest head{req.method, req.version, {}, {}};
+          for (const auto& [name, value] : req.headers) head.headers.emplace_back(name, value);
+          for (const auto& entry : contentTypes) head.headers.push_back(entry);
+          std::string reason;
+          const auto parsed = SinkRequest::parse(
+              head, SinkBodyParts{opening, announced - opening.size() - closing.size(), closing}, reason);
+          if (!parsed || parsed->kind() != SinkRequest::Kind::Chunk) return -1;
+          append = m_sink.beginAppend(parsed->storeName(), parsed->descriptor().first);
+          if (!append) return -1;
+          offset = append->first();
+          return append->fd();
+        };
+        stored.emplace(m_incomingFolder / (std::to_string(++m_incoming) + ".part"), StreamedBody::Mode::Part,
+                       closing.size(), inPlace);
       } else if (const auto announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
                  announced > 0 && announced <= m_options.maxBody) {
         body.text.reserve(static_cast<std::size_t>(announced));
@@ -318,8 +338,10 @@ private:
         return;
       }
       body.stored = stored ? &*stored : nullptr;
+      body.append = append.get();
       serve(req, res, body, handler);
-      // The stored file goes with `stored` unless the handler made it the uploaded file.
+      // The stored file goes with `stored` unless the handler made it the uploaded file; a chunk
+      // written in place is cut off again with `append` unless the handler committed it.
     };
     if (method == "POST") m_server.Post(pattern, wrapped);
     else if (method == "PUT") m_server.Put(pattern, wrapped);
@@ -484,7 +506,7 @@ private:
     std::string reason;
     const auto parsed =
         body.stored ? SinkRequest::parse(request,
-                                         SinkBodyParts{body.stored->opening(), body.stored->fileSize(),
+                                         SinkBodyParts{body.stored->opening(), body.stored->dataSize(),
                                                        body.stored->closing()},
                                          reason)
                     : SinkRequest::parse(request, reason);
@@ -496,9 +518,12 @@ private:
     std::string error;
     switch (parsed->kind()) {
       case SinkRequest::Kind::Chunk:
-        if (!(body.stored ? m_sink.adoptChunk(name, d.first, d.total, body.stored->file(), error)
-                          : m_sink.writeChunk(name, d.first, d.total, parsed->data(), error)))
+        if (body.append) {
+          body.append->commit();
+        } else if (!(body.stored ? m_sink.adoptChunk(name, d.first, d.total, body.stored->file(), error)
+                                 : m_sink.writeChunk(name, d.first, d.total, parsed->data(), error))) {
           return refuse(500, error);
+        }
         return page(parsed->descriptorText(), kText);
       case SinkRequest::Kind::SizeQuery: {
         const auto held = m_sink.heldSize(name);

@@ -151,11 +151,10 @@ SinkBodyParts SinkBodyParts::of(std::string_view body, std::size_t closingSize) 
                        rest.substr(rest.size() - closingLength)};
 }
 
-std::size_t SinkBodyParts::closingSizeFor(std::string_view contentType) {
+std::string SinkBodyParts::closingFor(std::string_view contentType) {
   constexpr std::string_view typePrefix{"multipart/form-data; boundary="};
-  if (contentType.substr(0, typePrefix.size()) != typePrefix) return 0;
-  return std::string_view("\r\n--").size() + (contentType.size() - typePrefix.size()) +
-         std::string_view("--\r\n").size();
+  if (contentType.substr(0, typePrefix.size()) != typePrefix) return {};
+  return "\r\n--" + std::string(contentType.substr(typePrefix.size())) + "--\r\n";
 }
 
 std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, std::string& reason) {
@@ -165,7 +164,7 @@ std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, st
       contentType = value;
       break;
     }
-  const auto parts = SinkBodyParts::of(request.body, SinkBodyParts::closingSizeFor(contentType));
+  const auto parts = SinkBodyParts::of(request.body, SinkBodyParts::closingFor(contentType).size());
   auto result = parse(request, parts, reason);
   if (result) result->m_data = request.body.substr(parts.opening.size(), parts.dataSize);
   return result;

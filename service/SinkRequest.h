@@ -39,9 +39,9 @@ struct SinkBodyParts {
 
   // The pieces of a whole body, for a closing line of CLOSINGSIZE bytes.
   static SinkBodyParts of(std::string_view body, std::size_t closingSize);
-  // The size of the closing line "CR LF --BOUNDARY-- CR LF" for the boundary announced by a
-  // Content-Type header value; 0 when it announces none.
-  static std::size_t closingSizeFor(std::string_view contentType);
+  // The closing line "CR LF --BOUNDARY-- CR LF" for the boundary announced by a Content-Type
+  // header value; empty when it announces none.
+  static std::string closingFor(std::string_view contentType);
 };
 
 // A descriptor "name;first-last;total" with the name unescaped.

@@ -7,14 +7,16 @@
 //   empty line (CR LF CR LF), stays in memory (at most kOpeningLimit bytes; a longer opening is
 //   cut there and the request is malformed anyway); the last `closingSize` bytes stay in memory
 //   too; only the bytes between them, the part's data, go to FILE (created on the first such byte).
+//   When the opening is complete, a redirect set beforehand may send the data to a descriptor of
+//   its choosing instead, at an offset of its choosing (the stored file itself, in place).
 //
-// Bytes go to the file through one buffer of kBufferSize bytes. The file is removed when the
-// object goes away unless it was moved elsewhere (renamed) before. Use from one thread.
+// Bytes go out through one buffer of kBufferSize bytes. FILE is removed when the object goes away
+// unless it was moved elsewhere (renamed) before. Use from one thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,39 +27,49 @@ public:
   enum class Mode { Whole, Part };
   static constexpr std::size_t kOpeningLimit = 64 * 1024;
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  // Given the opening: a descriptor (not taken over) to write the data to, from `offset` on; or
+  // -1 for FILE.
+  using Redirect = std::function<int(const std::string& opening, std::uint64_t& offset)>;
 
-  StreamedBody(std::filesystem::path file, Mode mode, std::size_t closingSize = 0);
+  StreamedBody(std::filesystem::path file, Mode mode, std::size_t closingSize = 0, Redirect redirect = {});
   ~StreamedBody();
   StreamedBody(const StreamedBody&) = delete;
   StreamedBody& operator=(const StreamedBody&) = delete;
 
-  // Takes the next bytes. False once a write to the file has failed (later bytes are counted only).
+  // Takes the next bytes. False once a write has failed (later bytes are counted only).
   bool append(const char* data, std::size_t length);
-  // Writes what is buffered and closes the file; false when any write failed.
+  // Writes what is buffered and closes FILE; false when any write failed.
   bool finish();
 
   std::uint64_t size() const { return m_size; }
   const std::string& opening() const { return m_opening; }
-  // Bytes written to the file (for Part, the data between opening and closing).
-  std::uint64_t fileSize() const { return m_fileSize; }
+  // Bytes written out (for Part, the data between opening and closing).
+  std::uint64_t dataSize() const { return m_dataSize; }
   // The last bytes (Part); valid after finish().
   const std::string& closing() const { return m_closing; }
   const std::filesystem::path& file() const { return m_path; }
+  // True when the data went where the redirect said, not to FILE.
+  bool redirected() const { return m_redirected; }
 
 private:
+  void openingComplete();
   bool write(const char* data, std::size_t length);
 
   std::filesystem::path m_path;
   Mode m_mode;
   std::size_t m_closingSize;
-  std::ofstream m_file;
+  Redirect m_redirect;
+  int m_fd{-1};
+  bool m_ownsFd{true};
+  bool m_redirected{false};
+  std::uint64_t m_offset{0};
   bool m_openingDone;
   bool m_failed{false};
   std::string m_opening;
   std::string m_closing;
   std::vector<char> m_buffer;  // not yet written; its last m_closingSize bytes may be the closing
   std::uint64_t m_size{0};
-  std::uint64_t m_fileSize{0};
+  std::uint64_t m_dataSize{0};
 };
 
 }  // namespace brindle

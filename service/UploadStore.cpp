@@ -1,6 +1,7 @@
 #include "service/UploadStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,35 @@ bool copyAt(int in, int out, std::uint64_t offset, std::uint64_t size) {
 }
 
 }  // namespace
+
+UploadStore::Append::Append(UploadStore& store, std::string name, int fd, std::uint64_t first)
+    : m_store(store), m_name(std::move(name)), m_fd(fd), m_first(first) {}
+
+UploadStore::Append::~Append() {
+  std::lock_guard lock(m_store.m_mutex);
+  // What a refused or cut-off chunk wrote goes again: the file ends where it ended before.
+  if (!m_committed && ::ftruncate(m_fd, static_cast<off_t>(m_first)) != 0) {
+    // Nothing better to do than leave it: the next size query shows what is there.
+  }
+  ::close(m_fd);
+  m_store.m_appending.erase(m_name);
+}
+
+std::unique_ptr<UploadStore::Append> UploadStore::beginAppend(const std::string& name, std::uint64_t first) {
+  const auto path = pathOf(name);
+  if (path.empty() || first == 0) return nullptr;
+  std::lock_guard lock(m_mutex);
+  if (m_appending.count(name)) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != first) {
+    ::close(fd);
+    return nullptr;
+  }
+  m_appending.insert(name);
+  return std::unique_ptr<Append>(new Append(*this, name, fd, first));
+}
 
 bool UploadStore::adoptChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
                              const std::filesystem::path& file, std::string& error) {
