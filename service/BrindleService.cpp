@@ -295,7 +295,8 @@ private:
       if (keeping == Keeping::File) {
         stored.emplace(m_incomingFolder / (std::to_string(++m_incoming) + ".part"), StreamedBody::Mode::Whole);
       } else if (keeping == Keeping::SinkPart) {
-        const auto closing = contentTypes.empty() ? std::string{} : SinkBodyParts::closingFor(contentTypes.front().second);
+        const auto closing =
+            contentTypes.empty() ? std::string{} : SinkBodyParts::closingFor(contentTypes.front().second);
         // A chunk that continues a stored file where it ends goes straight into it, when the
         // request is well-formed as far as its opening and announced length tell.
         auto inPlace = [this, &req, &contentTypes, &append, closing](const std::string& opening,
@@ -520,8 +521,7 @@ private:
       case SinkRequest::Kind::Chunk:
         if (body.append) {
           body.append->commit();
-        } else if (!(body.stored ? m_sink.adoptChunk(name, d.first, d.total, body.stored->file(), error)
-                                 : m_sink.writeChunk(name, d.first, d.total, parsed->data(), error))) {
+        } else if (!body.stored || !m_sink.adoptChunk(name, d.first, d.total, body.stored->file(), error)) {
           return refuse(500, error);
         }
         return page(parsed->descriptorText(), kText);

@@ -24,41 +24,6 @@ std::filesystem::path UploadStore::pathOf(const std::string& name) const {
   return m_folder / name;
 }
 
-bool UploadStore::writeChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
-                             std::string_view data, std::string& error) {
-  const auto path = pathOf(name);
-  if (path.empty()) {
-    error = "unsafe name";
-    return false;
-  }
-  std::lock_guard lock(m_mutex);
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  auto mode = std::ios::binary | std::ios::out;
-  if (first == 0 || !exists) mode |= std::ios::trunc;
-  else mode |= std::ios::in;
-  std::fstream file(path, mode);
-  if (!file) {
-    error = "cannot open " + path.string();
-    return false;
-  }
-  file.seekp(static_cast<std::streamoff>(first));
-  file.write(data.data(), static_cast<std::streamsize>(data.size()));
-  file.close();
-  if (!file) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  if (first + data.size() == total) {
-    std::filesystem::resize_file(path, total, ec);
-    if (ec) {
-      error = "cannot cut " + path.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
-
 namespace {
 
 // Closes a descriptor when it goes out of scope.
@@ -115,9 +80,11 @@ UploadStore::Append::Append(UploadStore& store, std::string name, int fd, std::u
 
 UploadStore::Append::~Append() {
   std::lock_guard lock(m_store.m_mutex);
-  // What a refused or cut-off chunk wrote goes again: the file ends where it ended before.
-  if (!m_committed && ::ftruncate(m_fd, static_cast<off_t>(m_first)) != 0) {
-    // Nothing better to do than leave it: the next size query shows what is there.
+  if (!m_committed) {
+    // What a refused or cut-off chunk wrote goes again: the file ends where it ended before. If
+    // even that fails, the next size query shows what is there.
+    const int cut = ::ftruncate(m_fd, static_cast<off_t>(m_first));
+    static_cast<void>(cut);
   }
   ::close(m_fd);
   m_store.m_appending.erase(m_name);

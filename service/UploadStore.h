@@ -1,5 +1,5 @@
 #pragma once
-// The files the service receives, kept in one folder: upload-sink chunks written at their offsets,
+// The files the service receives, kept in one folder: upload-sink chunks placed at their offsets,
 // whole files from HTTP PUT. Names must already be safe (isSafeStoreName); the store refuses others.
 //
 // A chunk that starts at byte 0 begins the file anew; the chunk that ends at the last byte cuts
@@ -52,10 +52,8 @@ public:
   std::unique_ptr<Append> beginAppend(const std::string& name, std::uint64_t first);
 
   // Each returns false with `error` set when the file system refuses.
-  bool writeChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
-                  std::string_view data, std::string& error);
-  // The same for a chunk whose bytes are the whole of FILE (on the store's file system); FILE is
-  // gone afterwards when it began the file, else left to the caller.
+  // Writes a chunk whose bytes are the whole of FILE (on the store's file system) at offset FIRST
+  // of `name`; FILE is gone afterwards when it began the file, else left to the caller.
   bool adoptChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
                   const std::filesystem::path& file, std::string& error);
   bool writeWhole(const std::string& name, std::string_view data, std::string& error);

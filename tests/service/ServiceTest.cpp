@@ -221,6 +221,12 @@ TEST(BrindleService, CutOffOrBrokenBodiesLeaveStoredFilesAsTheyWere) {
     // Nothing is left on its way to disk.
     EXPECT_TRUE(std::filesystem::is_empty(services.serviceRoot() / "incoming"));
   }
+  // A whole chunk answered with an injected failure is not kept either; sent again, it is.
+  services.setFaults({{kSink, {{{"status", 503}}}}});
+  EXPECT_EQ(postToSink(sink, "held.fbr;2000-2999;3000", file.substr(2000)).status, 503);
+  EXPECT_EQ(services.sinkFileText("held.fbr"), file.substr(0, 2000));
+  EXPECT_EQ(postToSink(sink, "held.fbr;2000-2999;3000", file.substr(2000)).status, 200);
+  EXPECT_EQ(services.sinkFileText("held.fbr"), file);
 }
 
 TEST(BrindleService, RejectedRequestsGetAReasonAndLeaveStoredFilesAlone) {
