@@ -1,6 +1,7 @@
 #include "net/CHttpUploader.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -57,7 +58,7 @@ void CHttpUploader::Wait() {
   }
 }
 
-unsigned CHttpUploader::SendRetried(platform::inet::HttpRequest& request, const std::string& body,
+unsigned CHttpUploader::SendRetried(platform::inet::HttpRequest& request, std::string_view body,
                                     const std::string* echo) {
   unsigned code = 0;
   const auto outcome = RunRetried(
@@ -143,6 +144,9 @@ unsigned CHttpUploader::Upload(const std::string& localPath, std::uint32_t start
 
   const std::string boundary = MakeBoundary();
   const std::string name = EscapeName(std::filesystem::path(localPath).filename().string());
+  // One buffer serves every chunk: part header, the chunk's bytes, closing line.
+  std::unique_ptr<char[]> body;
+  std::size_t capacity = 0;
   for (std::uint32_t k = 0; k < chunks; ++k) {
     const std::uint32_t first = startOffset + k * chunk;
     const std::uint32_t length = k + 1 < chunks ? chunk : remaining - chunk * (chunks - 1);
@@ -152,24 +156,25 @@ unsigned CHttpUploader::Upload(const std::string& localPath, std::uint32_t start
     std::unique_ptr<platform::inet::HttpRequest> request;
     if (const unsigned code = OpenPostRetried(*connection, boundary, before, request)) return code;
 
-    // One buffer: part header, the chunk's bytes, closing line.
     const std::string header = PartHeader(boundary, descriptor);
     const std::string trailer = PartTrailer(boundary);
-    std::string body;
-    body.resize(header.size() + length + trailer.size());
-    body.replace(0, header.size(), header);
-    file.read(body.data() + header.size(), length);
+    const std::size_t bodySize = header.size() + length + trailer.size();
+    if (bodySize > capacity) {
+      body = std::make_unique_for_overwrite<char[]>(bodySize);
+      capacity = bodySize;
+    }
+    std::memcpy(body.get(), header.data(), header.size());
+    file.read(body.get() + header.size(), length);
     if (static_cast<std::uint32_t>(file.gcount()) != length) {
       RecordLastError();
       return 16;
     }
-    body.replace(header.size() + length, trailer.size(), trailer);
+    std::memcpy(body.get() + header.size() + length, trailer.data(), trailer.size());
 
-    if (const unsigned code = SendRetried(*request, body, &descriptor)) {
+    if (const unsigned code = SendRetried(*request, std::string_view(body.get(), bodySize), &descriptor)) {
       RecordLastError();
       return code;
     }
-    body = std::string{};
     m_progress = static_cast<float>(static_cast<double>(first + length) / size);
     Report();
   }

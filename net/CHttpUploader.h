@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/CHttpUploadBase.h"
 
@@ -49,7 +50,7 @@ private:
   void Report() const;
   // The send step shared by all three exchanges. ECHO: the reply that completes it (empty: any
   // reply below 300). Returns 0 or the final code.
-  unsigned SendRetried(platform::inet::HttpRequest& request, const std::string& body, const std::string* echo);
+  unsigned SendRetried(platform::inet::HttpRequest& request, std::string_view body, const std::string* echo);
   // The connect step, retried; null when it failed (the last error is then recorded).
   std::unique_ptr<platform::inet::HttpConnection> ConnectRetried(platform::inet::InternetSession& session,
                                                                  const std::function<void(unsigned)>& before);

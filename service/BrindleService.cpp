@@ -22,6 +22,7 @@
 #include "service/RequestRecorder.h"
 #include "service/SinkRequest.h"
 #include "service/TestSite.h"
+#include "service/StreamedBody.h"
 #include "service/UploadStore.h"
 
 namespace brindle {
@@ -150,10 +151,17 @@ nlohmann::json headersOf(const httplib::Request& req) {
 
 class BrindleService::Impl {
 public:
-  // A request's body: in memory, or (a PUT) in a file written as the bytes came.
+  // Where a request's body is kept while it arrives.
+  enum class Keeping {
+    Memory,    // one buffer of its announced size (the logging page's text messages)
+    File,      // all of it in a file, written as it comes (a PUT)
+    SinkPart,  // the upload sink's one-part body: opening and closing in memory, the data in a file
+  };
+  // A request's body: its text (Memory) or what was stored as it came (File, SinkPart).
   struct Body {
     std::string text;
-    std::filesystem::path file;
+    const StreamedBody* stored{nullptr};
+    UploadStore::Append* append{nullptr};  // the sink chunk written into its file in place
     std::size_t size{0};
   };
   using Handler = std::function<Outcome(const httplib::Request&, const Body& body, const FaultStep&)>;
@@ -165,7 +173,9 @@ public:
         m_recorder(m_root / "requests.jsonl"),
         m_sink(m_root / "uploadsink"),
         m_puts(m_root / "Uploads"),
-        m_messages(m_root / "logger") {
+        m_messages(m_root / "logger"),
+        m_incomingFolder(m_root / "incoming") {
+    std::filesystem::create_directories(m_incomingFolder);
     if (m_options.faultsFile) {
       std::ifstream in(*m_options.faultsFile, std::ios::binary);
       if (!in) throw std::invalid_argument("cannot read faults file " + m_options.faultsFile->string());
@@ -176,6 +186,11 @@ public:
       }
     }
     m_server.set_payload_max_length(m_options.maxBody);
+    // A client that asks to keep its connection (an HTTP/1.0 "Connection: Keep-Alive", any
+    // HTTP/1.1 request) may send all its requests on it, e.g. every chunk of an upload; answers go
+    // out at once instead of waiting for the client's acknowledgement of the previous segment.
+    m_server.set_keep_alive_max_count(1000000);
+    m_server.set_tcp_nodelay(true);
     m_server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       if (res.reason != kRecordedMark) recordUnhandled(req, res);
     });
@@ -257,9 +272,9 @@ private:
     });
   }
 
-  void onBody(const std::string& method, const std::string& pattern, Handler handler) {
-    auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res,
-                                   const httplib::ContentReader& reader) {
+  void onBody(const std::string& method, const std::string& pattern, Keeping keeping, Handler handler) {
+    auto wrapped = [this, handler, keeping](const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& reader) {
       Body body;
       // httplib would parse a multipart body itself and hand out only the parts; the sink must see
       // the bytes as sent. The request object is the server's own (not const), so the header can
@@ -274,44 +289,61 @@ private:
           ++it;
         }
       }
-      // A PUT's file goes to disk as it comes, whatever its size; the other bodies are the upload
-      // sink's chunks and the logging page's messages, read into one buffer of their announced size.
-      const bool toDisk = req.method == "PUT";
-      std::ofstream file;
-      if (toDisk) {
-        body.file = m_puts.folder() / (".incoming-" + std::to_string(++m_incoming) + ".part");
-        file.open(body.file, std::ios::binary | std::ios::trunc);
+      // Bodies that may be large go to disk as they come, through a buffer of fixed size; the
+      // logging page's messages are read into one buffer of their announced size.
+      std::optional<StreamedBody> stored;
+      std::unique_ptr<UploadStore::Append> append;
+      if (keeping == Keeping::File) {
+        stored.emplace(m_incomingFolder / (std::to_string(++m_incoming) + ".part"), StreamedBody::Mode::Whole);
+      } else if (keeping == Keeping::SinkPart) {
+        const auto closing =
+            contentTypes.empty() ? std::string{} : SinkBodyParts::closingFor(contentTypes.front().second);
+        // A chunk that continues a stored file where it ends goes straight into it, when the
+        // request is well-formed as far as its opening and announced length tell.
+        auto inPlace = [this, &req, &contentTypes, &append, closing](const std::string& opening,
+                                                                   std::uint64_t& offset) {
+          const auto announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+          if (closing.empty() || announced < opening.size() + closing.size()) return -1;
+          SinkHttpRequest head{req.method, req.version, {}, {}};
+          for (const auto& [name, value] : req.headers) head.headers.emplace_back(name, value);
+          for (const auto& entry : contentTypes) head.headers.push_back(entry);
+          std::string reason;
+          const auto parsed = SinkRequest::parse(
+              head, SinkBodyParts{opening, announced - opening.size() - closing.size(), closing}, reason);
+          if (!parsed || parsed->kind() != SinkRequest::Kind::Chunk) return -1;
+          append = m_sink.beginAppend(parsed->storeName(), parsed->descriptor().first);
+          if (!append) return -1;
+          offset = append->first();
+          return append->fd();
+        };
+        stored.emplace(m_incomingFolder / (std::to_string(++m_incoming) + ".part"), StreamedBody::Mode::Part,
+                       closing.size(), inPlace);
       } else if (const auto announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
                  announced > 0 && announced <= m_options.maxBody) {
         body.text.reserve(static_cast<std::size_t>(announced));
       }
-      bool written = !toDisk || static_cast<bool>(file);
       const bool complete = reader([&](const char* data, std::size_t length) {
         body.size += length;
-        if (!toDisk) {
-          body.text.append(data, length);
-        } else if (written) {
-          file.write(data, static_cast<std::streamsize>(length));
-          written = static_cast<bool>(file);
-        }
+        if (stored) stored->append(data, length);
+        else body.text.append(data, length);
         return true;
       });
-      if (toDisk) file.close();
+      const bool written = !stored || stored->finish();
       for (auto& entry : contentTypes) headers.emplace(std::move(entry));
-      if (!complete || (toDisk && !file)) {
+      if (!complete || !written) {
         const auto out = res.status == 413
                              ? refuse(413, "body is larger than the " +
                                                std::to_string(m_options.maxBody) + " bytes accepted")
                              : !complete ? refuse(400, "body could not be read completely")
-                                         : refuse(500, "cannot write " + body.file.string());
+                                         : refuse(500, "cannot write " + stored->file().string());
         answer(req, res, out, FaultStep{}, body.size);
-      } else {
-        serve(req, res, body, handler);
+        return;
       }
-      if (!body.file.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(body.file, ignored);  // still there when the request was refused
-      }
+      body.stored = stored ? &*stored : nullptr;
+      body.append = append.get();
+      serve(req, res, body, handler);
+      // The stored file goes with `stored` unless the handler made it the uploaded file; a chunk
+      // written in place is cut off again with `append` unless the handler committed it.
     };
     if (method == "POST") m_server.Post(pattern, wrapped);
     else if (method == "PUT") m_server.Put(pattern, wrapped);
@@ -374,6 +406,7 @@ private:
                          {"headers", headersOf(req)},
                          {"bodySize", bodySize},
                          {"remote", req.remote_addr},
+                         {"remotePort", req.remote_port},
                          {"status", status},
                          {"violation", violation.empty() ? nlohmann::json() : nlohmann::json(violation)},
                          {"fault", fault.empty() ? nlohmann::json() : nlohmann::json(fault)}};
@@ -433,17 +466,17 @@ private:
       return page(script == "check_job.cgi" ? m_options.checkJobAnswer : "OK", kText);
     });
 
-    onBody("POST", kSinkPath, [this](auto& req, auto& body, auto& f) { return sink(req, body, f); });
-    for (const char* method : {"PUT", "DELETE"})
-      onBody(method, kSinkPath, [this](auto& req, auto& body, auto& f) { return sink(req, body, f); });
+    for (const char* method : {"POST", "PUT", "DELETE"})
+      onBody(method, kSinkPath, Keeping::SinkPart,
+             [this](auto& req, auto& body, auto& f) { return sink(req, body, f); });
     onGet(kSinkPath, [this](auto& req, auto& body, auto& f) { return sink(req, body, f); });
 
-    onBody("POST", "/uploadsink/Logger.aspx",
+    onBody("POST", "/uploadsink/Logger.aspx", Keeping::Memory,
            [this](auto& req, auto& body, auto& f) { return logger(req, body, f); });
     onGet("/uploadsink/Logger.aspx",
           [this](auto& req, auto& body, auto& f) { return logger(req, body, f); });
 
-    onBody("PUT", "/Uploads/(.*)", [this](auto& req, auto& body, auto& f) { return put(req, body, f); });
+    onBody("PUT", "/Uploads/(.*)", Keeping::File, [this](auto& req, auto& body, auto& f) { return put(req, body, f); });
 
     m_server.Get("/_service/requests", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(m_recorder.all().dump(1), "application/json");
@@ -470,10 +503,15 @@ private:
   }
 
   Outcome sink(const httplib::Request& req, const Body& body, const FaultStep& fault) {
-    SinkHttpRequest request{req.method, req.version, {}, body.text};
+    SinkHttpRequest request{req.method, req.version, {}, body.stored ? std::string{} : body.text};
     for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
     std::string reason;
-    const auto parsed = SinkRequest::parse(request, reason);
+    const auto parsed =
+        body.stored ? SinkRequest::parse(request,
+                                         SinkBodyParts{body.stored->opening(), body.stored->dataSize(),
+                                                       body.stored->closing()},
+                                         reason)
+                    : SinkRequest::parse(request, reason);
     if (!parsed) return refuse(400, reason);
     if (auto out = injected(fault)) return *out;
 
@@ -482,8 +520,11 @@ private:
     std::string error;
     switch (parsed->kind()) {
       case SinkRequest::Kind::Chunk:
-        if (!m_sink.writeChunk(name, d.first, d.total, parsed->data(), error))
+        if (body.append) {
+          body.append->commit();
+        } else if (!body.stored || !m_sink.adoptChunk(name, d.first, d.total, body.stored->file(), error)) {
           return refuse(500, error);
+        }
         return page(parsed->descriptorText(), kText);
       case SinkRequest::Kind::SizeQuery: {
         const auto held = m_sink.heldSize(name);
@@ -542,7 +583,7 @@ private:
     if (!isSafeStoreName(name, reason)) return refuse(400, reason);
     if (auto out = injected(fault)) return *out;
     std::string error;
-    if (!m_puts.adoptWhole(name, body.file, error)) return refuse(500, error);
+    if (!body.stored || !m_puts.adoptWhole(name, body.stored->file(), error)) return refuse(500, error);
     Outcome out = page("Created " + name + "\r\n", kText);
     out.status = 201;
     return out;
@@ -555,10 +596,11 @@ private:
   UploadStore m_sink;
   UploadStore m_puts;
   MessageLog m_messages;
+  std::filesystem::path m_incomingFolder;  // bodies on their way to disk, before they are checked
   FaultInjector m_faults;
   httplib::Server m_server;
   std::atomic<bool> m_stopRequested{false};
-  std::atomic<std::uint64_t> m_incoming{0};  // numbers the PUT bodies on their way to disk
+  std::atomic<std::uint64_t> m_incoming{0};  // numbers the bodies on their way to disk
   std::mutex m_delayMutex;
   std::condition_variable m_delayEnded;
   std::atomic<bool> m_bound{false};

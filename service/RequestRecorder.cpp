@@ -3,23 +3,32 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 namespace brindle {
 
 RequestRecorder::RequestRecorder(std::filesystem::path file)
-    : m_out(file, std::ios::binary | std::ios::app) {}
+    : m_path(std::move(file)), m_out(m_path, std::ios::binary | std::ios::app) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(m_path, ec);
+  m_start = ec ? 0 : size;
+}
 
 void RequestRecorder::record(nlohmann::json entry) {
   const auto line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::lock_guard lock(m_mutex);
   m_out << line << '\n';
   m_out.flush();
-  m_entries.push_back(nlohmann::json::parse(line));
 }
 
 nlohmann::json RequestRecorder::all() const {
   std::lock_guard lock(m_mutex);
-  return nlohmann::json(m_entries);
+  auto entries = nlohmann::json::array();
+  std::ifstream in(m_path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(m_start));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) entries.push_back(nlohmann::json::parse(line));
+  return entries;
 }
 
 std::string RequestRecorder::now() {

@@ -1,6 +1,8 @@
 #pragma once
 // Every request the service answers becomes one record: a JSON object on a line of its own in
-// ROOT/requests.jsonl, and in memory for GET /_service/requests, so tests can assert what arrived.
+// ROOT/requests.jsonl, read back from there for GET /_service/requests, so tests can assert what
+// arrived. Only the file holds them: the service's memory does not grow with the requests it
+// answers (an upload of 256 MiB in chunks of 128 KiB is 2048 requests).
 //
 // A record holds "time" (UTC, ISO 8601 with milliseconds), "method", "target", "headers" (name to
 // value, repeated headers joined with ", "), "bodySize", "remote", "status" (the outcome), and
@@ -8,6 +10,7 @@
 // null). Texts that are not UTF-8 are kept with replacement characters.
 // Threading: record() and all() are serialised by one lock; safe from any thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,8 +33,9 @@ public:
 
 private:
   mutable std::mutex m_mutex;
+  std::filesystem::path m_path;
   std::ofstream m_out;
-  std::vector<nlohmann::json> m_entries;
+  std::uintmax_t m_start{0};  // where this run's records begin in the file
 };
 
 }  // namespace brindle

@@ -142,7 +142,36 @@ std::string SinkDescriptor::format() const {
          std::to_string(total);
 }
 
+SinkBodyParts SinkBodyParts::of(std::string_view body, std::size_t closingSize) {
+  const auto end = body.find("\r\n\r\n");
+  const auto openingSize = end == std::string_view::npos ? body.size() : end + 4;
+  const auto rest = body.substr(openingSize);
+  const auto closingLength = std::min(closingSize, rest.size());
+  return SinkBodyParts{body.substr(0, openingSize), rest.size() - closingLength,
+                       rest.substr(rest.size() - closingLength)};
+}
+
+std::string SinkBodyParts::closingFor(std::string_view contentType) {
+  constexpr std::string_view typePrefix{"multipart/form-data; boundary="};
+  if (contentType.substr(0, typePrefix.size()) != typePrefix) return {};
+  return "\r\n--" + std::string(contentType.substr(typePrefix.size())) + "--\r\n";
+}
+
 std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, std::string& reason) {
+  std::string_view contentType;
+  for (const auto& [name, value] : request.headers)
+    if (equalsIgnoreCase(name, "Content-Type")) {
+      contentType = value;
+      break;
+    }
+  const auto parts = SinkBodyParts::of(request.body, SinkBodyParts::closingFor(contentType).size());
+  auto result = parse(request, parts, reason);
+  if (result) result->m_data = request.body.substr(parts.opening.size(), parts.dataSize);
+  return result;
+}
+
+std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, const SinkBodyParts& body,
+                                              std::string& reason) {
   if (request.method != "POST") {
     reason = "request line: method is " + printable(request.method) + ", expected POST";
     return std::nullopt;
@@ -187,37 +216,37 @@ std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, st
     return std::nullopt;
   }
 
-  const std::string_view body = request.body;
+  const std::string_view opening = body.opening;
+  const std::uint64_t bodySize = opening.size() + body.dataSize + body.closing.size();
   const std::string& b = result.m_boundary;
-  const std::string opening = "--" + b + "\r\nContent-Disposition: file; filename=\"";
-  if (body.substr(0, opening.size()) != opening) {
+  const std::string openingStart = "--" + b + "\r\nContent-Disposition: file; filename=\"";
+  if (opening.substr(0, openingStart.size()) != openingStart) {
     reason = "body does not open with \"--BOUNDARY\\r\\nContent-Disposition: file; filename=\\\"\": "
-             "it begins \"" + printable(body.substr(0, opening.size())) + "\"";
+             "it begins \"" + printable(opening.substr(0, openingStart.size())) + "\"";
     return std::nullopt;
   }
-  const auto descriptorEnd = body.find("\"\r\n", opening.size());
+  const auto descriptorEnd = opening.find("\"\r\n", openingStart.size());
   if (descriptorEnd == std::string_view::npos) {
     reason = "body: the file name is not closed by a double quote and CR LF";
     return std::nullopt;
   }
-  const auto descriptorText = body.substr(opening.size(), descriptorEnd - opening.size());
+  const auto descriptorText = opening.substr(openingStart.size(), descriptorEnd - openingStart.size());
   constexpr std::string_view partHeaders{
       "\"\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n\r\n"};
-  if (body.substr(descriptorEnd, partHeaders.size()) != partHeaders) {
+  // The part headers end with the body's first empty line, which ends the opening.
+  if (opening.substr(descriptorEnd) != partHeaders) {
     reason = "body: after the file name expected \"Content-Type: application/octet-stream\", "
              "\"Content-Transfer-Encoding: binary\" and an empty line, found \"" +
-             printable(body.substr(descriptorEnd + 3, partHeaders.size())) + "\"";
+             printable(opening.substr(descriptorEnd + 3, partHeaders.size())) + "\"";
     return std::nullopt;
   }
-  const auto dataStart = descriptorEnd + partHeaders.size();
   const std::string closing = "\r\n--" + b + "--\r\n";
-  if (body.size() < dataStart + closing.size() ||
-      body.substr(body.size() - closing.size()) != closing) {
+  if (bodySize < opening.size() + closing.size() || body.closing != closing) {
     reason = "body does not end with \"\\r\\n--BOUNDARY--\\r\\n\" for the boundary of the "
              "Content-Type";
     return std::nullopt;
   }
-  const auto data = body.substr(dataStart, body.size() - closing.size() - dataStart);
+  const std::uint64_t dataSize = body.dataSize;
 
   auto descriptor = SinkDescriptor::parse(descriptorText, reason);
   if (!descriptor) return std::nullopt;
@@ -230,9 +259,9 @@ std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, st
   } else {
     result.m_kind = Kind::Chunk;
   }
-  if (result.m_kind != Kind::Chunk && !data.empty()) {
+  if (result.m_kind != Kind::Chunk && dataSize != 0) {
     reason = std::string(result.m_kind == Kind::SizeQuery ? "size query" : "delete") +
-             " carries " + std::to_string(data.size()) + " bytes of data, expected none";
+             " carries " + std::to_string(dataSize) + " bytes of data, expected none";
     return std::nullopt;
   }
   if (result.m_kind == Kind::Chunk) {
@@ -242,9 +271,9 @@ std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, st
       return std::nullopt;
     }
     const std::uint64_t length = std::uint64_t{d.last} - d.first + 1;
-    if (length != data.size()) {
+    if (length != dataSize) {
       reason = "range " + std::to_string(d.first) + "-" + std::to_string(d.last) + " announces " +
-               std::to_string(length) + " bytes, the part carries " + std::to_string(data.size());
+               std::to_string(length) + " bytes, the part carries " + std::to_string(dataSize);
       return std::nullopt;
     }
     if (d.last >= d.total) {
@@ -260,7 +289,7 @@ std::optional<SinkRequest> SinkRequest::parse(const SinkHttpRequest& request, st
 
   result.m_descriptor = std::move(*descriptor);
   result.m_descriptorText = std::string(descriptorText);
-  result.m_data = std::string(data);
+  result.m_dataSize = dataSize;
   return result;
 }
 

@@ -8,7 +8,9 @@
 //
 // SinkRequest::parse() takes what arrived (request line, headers, raw body) and either classifies
 // it or names the first rule it breaks; it never touches storage, so a rejected request can never
-// change what the sink holds. Pure functions of their input: safe on any thread.
+// change what the sink holds. A body that was not kept in memory is given as its parts
+// (SinkBodyParts): its opening and closing bytes and the size of the data between them, which the
+// caller keeps elsewhere (a file). Pure functions of their input: safe on any thread.
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +27,21 @@ struct SinkHttpRequest {
   std::string version;  // "HTTP/1.0"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+};
+
+// A body as three pieces: the opening, everything up to and including its first empty line
+// (CR LF CR LF), or the whole body when it has none; the last bytes, as many as the closing line
+// of the request's boundary has (fewer when the body is shorter); and the size of the data between.
+struct SinkBodyParts {
+  std::string_view opening;
+  std::uint64_t dataSize{0};
+  std::string_view closing;
+
+  // The pieces of a whole body, for a closing line of CLOSINGSIZE bytes.
+  static SinkBodyParts of(std::string_view body, std::size_t closingSize);
+  // The closing line "CR LF --BOUNDARY-- CR LF" for the boundary announced by a Content-Type
+  // header value; empty when it announces none.
+  static std::string closingFor(std::string_view contentType);
 };
 
 // A descriptor "name;first-last;total" with the name unescaped.
@@ -54,6 +71,10 @@ public:
 
   // Classifies a request or returns nothing with the reason of the first violation in `reason`.
   static std::optional<SinkRequest> parse(const SinkHttpRequest& request, std::string& reason);
+  // The same for a body kept elsewhere, given by its parts; `request.body` is not looked at.
+  // data() stays empty; dataSize() tells how many bytes the data has.
+  static std::optional<SinkRequest> parse(const SinkHttpRequest& request, const SinkBodyParts& body,
+                                          std::string& reason);
 
   Kind kind() const { return m_kind; }
   const SinkDescriptor& descriptor() const { return m_descriptor; }
@@ -64,6 +85,7 @@ public:
   const std::string& storeName() const { return m_storeName; }
   // The chunk's bytes (empty for a size query or a delete).
   std::string_view data() const { return m_data; }
+  std::uint64_t dataSize() const { return m_dataSize; }
   const std::string& boundary() const { return m_boundary; }
 
 private:
@@ -73,6 +95,7 @@ private:
   std::string m_storeName;
   std::string m_boundary;
   std::string m_data;
+  std::uint64_t m_dataSize{0};
 };
 
 // A name that may be stored: not empty, not "." or "..", no "/" or "\", no control characters.

@@ -1,7 +1,14 @@
 #include "service/UploadStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "service/SinkRequest.h"
 
@@ -17,8 +24,90 @@ std::filesystem::path UploadStore::pathOf(const std::string& name) const {
   return m_folder / name;
 }
 
-bool UploadStore::writeChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
-                             std::string_view data, std::string& error) {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+// Copies SIZE bytes of IN from its start to OUT at OFFSET: in the kernel where the file system
+// can, else through a buffer. False with errno set on failure.
+bool copyAt(int in, int out, std::uint64_t offset, std::uint64_t size) {
+  off_t inOffset = 0;
+  auto outOffset = static_cast<off_t>(offset);
+  while (static_cast<std::uint64_t>(inOffset) < size) {
+    const auto left = static_cast<std::size_t>(size - static_cast<std::uint64_t>(inOffset));
+    const ssize_t copied = ::copy_file_range(in, &inOffset, out, &outOffset, left, 0);
+    if (copied > 0) continue;
+    if (copied == 0) {
+      errno = EIO;  // the file is shorter than it was
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    std::vector<char> buffer(256 * 1024);
+    while (static_cast<std::uint64_t>(inOffset) < size) {
+      const ssize_t got = ::pread(in, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - inOffset), inOffset);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) errno = EIO;
+        return false;
+      }
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done), outOffset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += put;
+        outOffset += put;
+      }
+      inOffset += got;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+UploadStore::Append::Append(UploadStore& store, std::string name, int fd, std::uint64_t first)
+    : m_store(store), m_name(std::move(name)), m_fd(fd), m_first(first) {}
+
+UploadStore::Append::~Append() {
+  std::lock_guard lock(m_store.m_mutex);
+  if (!m_committed) {
+    // What a refused or cut-off chunk wrote goes again: the file ends where it ended before. If
+    // even that fails, the next size query shows what is there.
+    const int cut = ::ftruncate(m_fd, static_cast<off_t>(m_first));
+    static_cast<void>(cut);
+  }
+  ::close(m_fd);
+  m_store.m_appending.erase(m_name);
+}
+
+std::unique_ptr<UploadStore::Append> UploadStore::beginAppend(const std::string& name, std::uint64_t first) {
+  const auto path = pathOf(name);
+  if (path.empty() || first == 0) return nullptr;
+  std::lock_guard lock(m_mutex);
+  if (m_appending.count(name)) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != first) {
+    ::close(fd);
+    return nullptr;
+  }
+  m_appending.insert(name);
+  return std::unique_ptr<Append>(new Append(*this, name, fd, first));
+}
+
+bool UploadStore::adoptChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
+                             const std::filesystem::path& file, std::string& error) {
   const auto path = pathOf(name);
   if (path.empty()) {
     error = "unsafe name";
@@ -26,28 +115,30 @@ bool UploadStore::writeChunk(const std::string& name, std::uint64_t first, std::
   }
   std::lock_guard lock(m_mutex);
   std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  auto mode = std::ios::binary | std::ios::out;
-  if (first == 0 || !exists) mode |= std::ios::trunc;
-  else mode |= std::ios::in;
-  std::fstream file(path, mode);
-  if (!file) {
-    error = "cannot open " + path.string();
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = "cannot read " + file.string() + ": " + ec.message();
     return false;
   }
-  file.seekp(static_cast<std::streamoff>(first));
-  file.write(data.data(), static_cast<std::streamsize>(data.size()));
-  file.close();
-  if (!file) {
-    error = "cannot write " + path.string();
+  if (first == 0) {
+    // The chunk begins the file anew: it becomes the file.
+    std::filesystem::rename(file, path, ec);
+    if (ec) error = "cannot rename " + file.string() + ": " + ec.message();
+    return !ec;
+  }
+  const Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (in.fd < 0 || out.fd < 0) {
+    error = "cannot open " + (in.fd < 0 ? file : path).string() + ": " + std::strerror(errno);
     return false;
   }
-  if (first + data.size() == total) {
-    std::filesystem::resize_file(path, total, ec);
-    if (ec) {
-      error = "cannot cut " + path.string() + ": " + ec.message();
-      return false;
-    }
+  if (!copyAt(in.fd, out.fd, first, size)) {
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (first + size == total && ::ftruncate(out.fd, static_cast<off_t>(total)) != 0) {
+    error = "cannot cut " + path.string() + ": " + std::strerror(errno);
+    return false;
   }
   return true;
 }

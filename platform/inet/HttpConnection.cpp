@@ -35,7 +35,33 @@ HttpConnection::Shared::Shared(std::string base, std::string agent, SessionOptio
 }
 
 HttpConnection::Shared::~Shared() {
+  // The handles hold on to the share: they go first.
+  for (CURL* handle : idle) curl_easy_cleanup(handle);
   if (share) curl_share_cleanup(share);
+}
+
+CURL* HttpConnection::Shared::TakeHandle() {
+  {
+    std::lock_guard lock(idleMutex);
+    if (!idle.empty()) {
+      CURL* handle = idle.back();
+      idle.pop_back();
+      return handle;
+    }
+  }
+  return curl_easy_init();
+}
+
+void HttpConnection::Shared::GiveBack(CURL* handle) {
+  constexpr std::size_t kKeptHandles = 4;
+  {
+    std::lock_guard lock(idleMutex);
+    if (idle.size() < kKeptHandles) {
+      idle.push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(handle);
 }
 
 HttpConnection::HttpConnection(std::string base, std::string agent, SessionOptions options)
@@ -49,7 +75,7 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
     SetLastError(kErrorInternal);
     return nullptr;
   }
-  CURL* handle = curl_easy_init();
+  CURL* handle = m_shared->TakeHandle();
   if (!handle) {
     SetLastError(kErrorInternal);
     return nullptr;

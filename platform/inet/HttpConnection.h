@@ -1,8 +1,11 @@
 #pragma once
 // A connection of the Internet port to one server (see InternetSession.h). Requests opened on it
-// share its connection cache, so HTTP/1.1 requests are served on one socket while the server keeps
-// it open. HTTP/1.0 requests ask for no persistent connection: each one connects anew and closes
-// after its answer.
+// share its connection cache, so their requests are served on one socket while the server keeps it
+// open: HTTP/1.1 requests by default, HTTP/1.0 requests by asking for it ("Connection:
+// Keep-Alive"). A socket the server closed in between is replaced by a new one before a request is
+// sent on it. Requests also take over the transfer handles of requests that have ended, so a
+// request costs no set-up of its own. The sockets close when the connection object and its last
+// request are gone.
 // Threading: use from one thread.
 
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/inet/CurlTransport.h"
 #include "platform/inet/HttpConnection.h"
@@ -24,6 +25,13 @@ struct HttpConnection::Shared {
   CurlTransport transport;
   std::mutex mutex;  // guards the connection cache
   CURLSH* share{nullptr};
+  // Transfer handles of ended requests, for the next requests to take (they keep libcurl's own
+  // set-up between transfers).
+  std::mutex idleMutex;
+  std::vector<CURL*> idle;
+
+  CURL* TakeHandle();
+  void GiveBack(CURL* handle);
 };
 
 }  // namespace platform::inet

@@ -44,7 +44,10 @@ HttpRequest::HttpRequest(std::shared_ptr<HttpConnection::Shared> connection, CUR
       m_target(EscapeTarget(object)),
       m_version(std::move(version)) {}
 
-HttpRequest::~HttpRequest() { curl_easy_cleanup(m_handle); }
+HttpRequest::~HttpRequest() {
+  curl_easy_reset(m_handle);
+  m_connection->GiveBack(m_handle);
+}
 
 bool HttpRequest::AddHeaders(std::string_view headers, HeaderMode mode) {
   std::vector<std::string> lines;
@@ -100,13 +103,6 @@ void HttpRequest::Send(std::string_view body) {
                    m_version == "HTTP/1.0" ? static_cast<long>(CURL_HTTP_VERSION_1_0)
                                            : static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_USERAGENT, shared.agent.c_str());
-  if (m_version == "HTTP/1.0") {
-    // An HTTP/1.0 request asks for no persistent connection, so none is kept or reused, whatever
-    // the server's answer suggests: a server that closes a connection it offered to keep would
-    // otherwise break the next request's send.
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(shared.options.connectTimeout.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(shared.options.stallTimeout.count()));
@@ -127,6 +123,10 @@ void HttpRequest::Send(std::string_view body) {
     append(header);
     hasContentType = hasContentType || NameOf(header) == "content-type";
   }
+  // An HTTP/1.0 request asks to keep the connection for the next requests. libcurl checks a kept
+  // socket before it sends on it, and sends once more on a new one when the server had closed it
+  // before answering.
+  if (m_version == "HTTP/1.0") append("Connection: Keep-Alive");
   append("Accept:");
   append("Expect:");
   if (!hasContentType) append("Content-Type:");

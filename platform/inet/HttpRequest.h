@@ -4,7 +4,8 @@
 // again (each send replaces the previous answer).
 //
 // The request carries exactly: the request line, Host, User-Agent (the session's agent), the
-// headers added with AddHeaders, and Content-Length for a body. A POST without an added
+// headers added with AddHeaders, Content-Length for a body, and for HTTP/1.0 "Connection:
+// Keep-Alive" (HTTP/1.1 keeps the connection without asking). A POST without an added
 // Content-Type carries none.
 //
 // The answer's text is kept up to its first 64 KiB; the rest is received and dropped.

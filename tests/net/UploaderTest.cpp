@@ -60,8 +60,11 @@ TEST_F(UploaderTest, SendsAFileInChunksWithExactRequestsAndProgress) {
     std::vector<std::string> names;
     for (const auto& [name, value] : r["headers"].items()) names.push_back(name);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Content-Length", "Content-Type", "Host", "User-Agent"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Connection", "Content-Length", "Content-Type", "Host", "User-Agent"}));
     EXPECT_EQ(r["headers"]["User-Agent"], "Brindle CHttpUploadBase");
+    // One kept connection serves every chunk.
+    EXPECT_EQ(r["headers"]["Connection"], "Keep-Alive");
+    EXPECT_EQ(r["remotePort"], records[0]["remotePort"]);
     // All chunks of one upload share the boundary.
     EXPECT_EQ(r["headers"]["Content-Type"], records[0]["headers"]["Content-Type"]);
     const std::string type = r["headers"]["Content-Type"];

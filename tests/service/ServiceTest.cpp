@@ -196,6 +196,73 @@ TEST(BrindleService, ANewUploadUnderAnOldNameReplacesItWithoutAStaleTail) {
   EXPECT_EQ(services.sinkFileText("BL00000001.log"), std::string(1500, 'b'));
 }
 
+TEST(BrindleService, ChunksLargerThanTheReceivingBufferArriveByteForByte) {
+  LocalServices services(serviceOnly());
+  // What looks like the closing line lies across the edge of the service's 256 KiB buffer, in
+  // the middle and at the very end of a chunk's data.
+  auto file = randomBytes(900000, 6);
+  const std::string lookalike = "\r\n------------------5EED--\r\n";
+  for (const std::size_t at : {std::size_t{262144 - 10}, std::size_t{450000 + 262144 - 30}, 450000 - lookalike.size(),
+                               900000 - lookalike.size()})
+    file.replace(at, lookalike.size(), lookalike);
+  // The first chunk begins the file, the second is written in at its offset.
+  uploadInChunks(services.httpUrl(kSink), "big.fbr", file, 450000);
+  EXPECT_EQ(services.sinkFileText("big.fbr"), file);
+}
+
+TEST(BrindleService, CutOffOrBrokenBodiesLeaveStoredFilesAsTheyWere) {
+  LocalServices services(serviceOnly());
+  const auto sink = services.httpUrl(kSink);
+  const auto file = randomBytes(3000, 7);
+  for (const char* range : {"0-999", "1000-1999"}) {
+    const auto first = static_cast<std::size_t>(std::stoul(range));
+    const auto reply = postToSink(sink, std::string("held.fbr;") + range + ";3000", file.substr(first, 1000));
+    ASSERT_EQ(reply.status, 200) << reply.body;
+  }
+  const std::string boundary = "----------------5EED";
+  const auto sinkRequest = [&](const std::string& descriptor, const std::string& body) {
+    return "POST /uploadsink/UploadSink.aspx HTTP/1.0\r\nUser-Agent: Brindle CHttpUploadBase\r\n"
+           "Content-Type: multipart/form-data; boundary=" + boundary + "\r\nContent-Length: " +
+           std::to_string(sinkBody(boundary, descriptor, std::string(1000, 'x')).size()) + "\r\n\r\n" + body;
+  };
+  const auto cut = [&](const std::string& descriptor) {
+    const auto body = sinkBody(boundary, descriptor, std::string(1000, 'x'));
+    return sinkRequest(descriptor, body.substr(0, body.size() - 600));
+  };
+  auto brokenClosing = sinkBody(boundary, "held.fbr;2000-2999;3000", std::string(1000, 'x'));
+  brokenClosing[brokenClosing.size() - 4] = '+';
+  const std::string put =
+      "PUT /Uploads/cut.fbr HTTP/1.1\r\nHost: x\r\nAuthorization: Basic dXBsb2FkZXI6azcxbXZ0cWU1\r\n"
+      "Content-Length: 5000\r\n\r\n" + std::string(3000, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"next chunk cut off", cut("held.fbr;2000-2999;3000")},
+      {"chunk that would begin the file anew, cut off", cut("held.fbr;0-999;3000")},
+      {"first chunk of a new file, cut off", cut("fresh.fbr;0-999;1000")},
+      {"next chunk with a broken closing line", sinkRequest("held.fbr;2000-2999;3000", brokenClosing)},
+      {"PUT cut off", put},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sendRaw(services.httpPort(), c.bytes, true);
+    EXPECT_EQ(services.sinkFileText("held.fbr"), file.substr(0, 2000));
+    EXPECT_EQ(postToSink(sink, "held.fbr;0-0;0", "").body, "held.fbr;0-1999;2000");
+    EXPECT_FALSE(std::filesystem::exists(services.sinkFile("fresh.fbr")));
+    EXPECT_FALSE(std::filesystem::exists(services.putFile("cut.fbr")));
+    // Nothing is left on its way to disk.
+    EXPECT_TRUE(std::filesystem::is_empty(services.serviceRoot() / "incoming"));
+  }
+  // A whole chunk answered with an injected failure is not kept either; sent again, it is.
+  services.setFaults({{kSink, {{{"status", 503}}}}});
+  EXPECT_EQ(postToSink(sink, "held.fbr;2000-2999;3000", file.substr(2000)).status, 503);
+  EXPECT_EQ(services.sinkFileText("held.fbr"), file.substr(0, 2000));
+  EXPECT_EQ(postToSink(sink, "held.fbr;2000-2999;3000", file.substr(2000)).status, 200);
+  EXPECT_EQ(services.sinkFileText("held.fbr"), file);
+}
+
 TEST(BrindleService, RejectedRequestsGetAReasonAndLeaveStoredFilesAlone) {
   LocalServices services(serviceOnly());
   const auto sink = services.httpUrl(kSink);

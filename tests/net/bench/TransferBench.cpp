@@ -1,8 +1,10 @@
 // Transfer benchmark: reports, never fails. In one run it uploads a 256 MiB file (size from the
-// first argument, in MiB) to the local service
+// first argument, in MiB; the second argument is the number of rounds, 3) to the local service
 //   - through CHttpUploader with the default chunk size, and with `curl -T` (HTTP PUT);
 //   - through the request controller's FTP upload, and with `curl -T ftp://...`;
 // and copies it over a bare loopback TCP connection with socat (to /dev/null) as the yardstick.
+// The chunked upload and the socat copy take turns for the given rounds, so that both meet the
+// same load of a shared machine; the ratio is that of their median rates.
 // It prints the rates, their ratios, the peak resident memory of this process over its baseline
 // during the chunked upload (it must stay a few chunks, whatever the file's size), and the peak
 // resident memory of brindle-service after the chunked upload and after the PUT (both must stay
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,13 @@ double SocatCopySeconds(const std::filesystem::path& file) {
 
 double Rate(std::uint64_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / (1024.0 * 1024.0) : 0; }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Runs a shell command and returns the seconds it took, or a negative value when it failed.
 double TimeCommand(const std::string& command) {
   const auto start = Clock::now();
@@ -88,6 +98,7 @@ double TimeCommand(const std::string& command) {
 int main(int argc, char** argv) {
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
   const std::uint64_t size = mib * 1024 * 1024;
+  const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
   const auto folder = std::filesystem::temp_directory_path() / ("orvell-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto file = folder / "bench.fbr";
@@ -111,39 +122,52 @@ int main(int argc, char** argv) {
   testsupport::LocalServices services(options);
   std::printf("file: %llu MiB\n", static_cast<unsigned long long>(mib));
 
-  // Chunked upload through the program's own uploader.
+  // Chunked upload through the program's own uploader, taking turns with the socat copy.
   const long baseline = PeakRssKiB();
-  CHttpUploader uploader(services.httpUrl("/uploadsink/UploadSink.aspx"), 0, 0, {}, CHttpUploader::kDefaultChunkSize);
-  auto start = Clock::now();
-  const unsigned code = uploader.Upload(file.string(), 0);
-  const double uploaderSeconds = Seconds(start);
+  std::vector<double> chunkedRates, socatRates;
+  unsigned code = 0;
+  for (int round = 1; round <= rounds && code == 0; ++round) {
+    CHttpUploader uploader(services.httpUrl("/uploadsink/UploadSink.aspx"), 0, 0, {}, CHttpUploader::kDefaultChunkSize);
+    const auto start = Clock::now();
+    code = uploader.Upload(file.string(), 0);
+    const double uploaderSeconds = Seconds(start);
+    if (code != 0) {
+      std::printf("chunked upload failed: status %u, reply \"%s\", last error %u\n", uploader.m_statusCode,
+                  uploader.m_response.substr(0, 200).c_str(), CHttpUploadBase::LastInternetError());
+      break;
+    }
+    const double socatSeconds = SocatCopySeconds(file);
+    chunkedRates.push_back(Rate(size, uploaderSeconds));
+    if (socatSeconds > 0) socatRates.push_back(Rate(size, socatSeconds));
+    std::printf("round %d: chunked upload %.2f s, %.1f MiB/s; socat %.2f s, %.1f MiB/s; ratio %.2f\n", round,
+                uploaderSeconds, Rate(size, uploaderSeconds), socatSeconds, Rate(size, socatSeconds),
+                socatSeconds > 0 ? socatSeconds / uploaderSeconds : 0.0);
+  }
   const long peak = PeakRssKiB();
   const long servicePeakChunked = ProcessPeakKiB(services.servicePid());
-  if (code != 0)
-    std::printf("chunked upload failed: status %u, reply \"%s\", last error %u\n", uploader.m_statusCode,
-                uploader.m_response.substr(0, 200).c_str(), CHttpUploadBase::LastInternetError());
 
   const std::string put = "curl -s -o /dev/null -T '" + file.string() + "' -u uploader:k71mvtqe5 '" +
                           services.httpUrl("/Uploads/bench-curl.fbr") + "'";
   const double curlSeconds = TimeCommand(put);
   const long servicePeakPut = ProcessPeakKiB(services.servicePid());
-  const double socatSeconds = SocatCopySeconds(file);
 
-  std::printf("chunked upload (CHttpUploader, %u-byte chunks): result %u, %.2f s, %.1f MiB/s\n",
-              CHttpUploader::kDefaultChunkSize, code, uploaderSeconds, Rate(size, uploaderSeconds));
+  const double chunkedRate = Median(chunkedRates);
+  const double socatRate = Median(socatRates);
+  std::printf("chunked upload (CHttpUploader, %u-byte chunks): result %u, median of %zu: %.1f MiB/s\n",
+              CHttpUploader::kDefaultChunkSize, code, chunkedRates.size(), chunkedRate);
   if (curlSeconds > 0)
     std::printf("curl -T (HTTP PUT): %.2f s, %.1f MiB/s; uploader/curl rate ratio %.2f\n", curlSeconds,
-                Rate(size, curlSeconds), curlSeconds / uploaderSeconds);
+                Rate(size, curlSeconds), chunkedRate / Rate(size, curlSeconds));
   else
     std::printf("curl -T (HTTP PUT): failed\n");
-  if (socatSeconds > 0)
-    std::printf("socat loopback copy to /dev/null: %.2f s, %.1f MiB/s; chunked upload/socat rate ratio %.2f\n",
-                socatSeconds, Rate(size, socatSeconds), socatSeconds / uploaderSeconds);
+  if (!socatRates.empty())
+    std::printf("socat loopback copy to /dev/null: median of %zu: %.1f MiB/s; chunked upload/socat rate ratio %.2f\n",
+                socatRates.size(), socatRate, chunkedRate / socatRate);
   else
     std::printf("socat loopback copy: failed\n");
   std::printf("peak resident memory: baseline %ld KiB, during the chunked upload %ld KiB (+%ld KiB, %.1f chunks)\n",
               baseline, peak, peak - baseline, (peak - baseline) * 1024.0 / CHttpUploader::kDefaultChunkSize);
-  std::printf("brindle-service peak resident memory: %ld KiB after the chunked upload, %ld KiB after the PUT\n",
+  std::printf("brindle-service peak resident memory: %ld KiB after the chunked uploads, %ld KiB after the PUT\n",
               servicePeakChunked, servicePeakPut);
 
   // FTP upload with resume through the request controller.
@@ -156,7 +180,7 @@ int main(int argc, char** argv) {
     hrc.m_localFolder = folder.string();
     hrc.m_ftp = FtpUploadSettings{"RawFiles", 30, 1, 0};
     hrc.SetURL(services.ftpHost(), std::string("uploader"), std::string("k71mvtqe5"), std::string("bench.fbr"));
-    start = Clock::now();
+    const auto start = Clock::now();
     ftpResult = hrc.Execute();
     ftpSeconds = Seconds(start);
     curl_easy_cleanup(hrc.m_curl);
