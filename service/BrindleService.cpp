@@ -21,8 +21,8 @@
 #include "service/MessageLog.h"
 #include "service/RequestRecorder.h"
 #include "service/SinkRequest.h"
-#include "service/TestSite.h"
 #include "service/StreamedBody.h"
+#include "service/TestSite.h"
 #include "service/UploadStore.h"
 
 namespace brindle {
