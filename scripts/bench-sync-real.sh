@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Sound and pictures of a real recording: a private X server and a private sound server; Chromium
+# shows a page that flashes a white square and plays a 1 kHz beep at the same moments, every two
+# seconds; the real recorder records the screen and the sound server's default source (the monitor
+# of the speakers Chromium plays into) for SECONDS_TO_RECORD seconds; the movie is exported and
+# the offset between beep and flash is measured at the first and at the last flash of the decoded
+# export. Prints figures; never fails on one.
+#
+#   ORVELL_BUILD=build/release SECONDS_TO_RECORD=300 KIND=webm scripts/bench-sync-real.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${ORVELL_BUILD:-build/release}" && pwd)
+seconds=${SECONDS_TO_RECORD:-300}
+kind=${KIND:-webm}
+work=$(mktemp -d /tmp/orvell-bench-sync.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+cat > "$work/flash.html" <<'PAGE'
+<html><head><title>Flash and beep</title></head>
+<body style="margin:0;background:black">
+<div id="square" style="position:absolute;left:660px;top:240px;width:600px;height:600px;background:white;display:none"></div>
+<script>
+const context = new AudioContext();
+const square = document.getElementById('square');
+function flash() {
+  square.style.display = 'block';
+  const tone = context.createOscillator();
+  const level = context.createGain();
+  level.gain.value = 0.5;
+  tone.frequency.value = 1000;
+  tone.connect(level).connect(context.destination);
+  tone.start();
+  tone.stop(context.currentTime + 0.2);
+  setTimeout(() => { square.style.display = 'none'; }, 200);
+}
+// Every two seconds of the page's clock, from the first whole second.
+const start = Math.ceil(performance.now() / 1000) * 1000 + 1000;
+let n = 0;
+function next() {
+  const due = start + 2000 * n++;
+  setTimeout(() => { flash(); next(); }, Math.max(0, due - performance.now()));
+}
+next();
+</script></body></html>
+PAGE
+
+# The sound server: speakers that Chromium plays into; their monitor is the default source.
+mkdir -p "$work/run"
+export XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/run/native
+HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \
+  -L "module-native-protocol-unix socket=$work/run/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=speakers sink_properties=device.description=TestSpeakers" \
+  -L "module-always-sink" > "$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink speakers
+pactl set-default-source speakers.monitor
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+chromium --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/profile" --kiosk \
+  --autoplay-policy=no-user-gesture-required --window-position=0,0 --window-size=1920,1080 \
+  "file://$work/flash.html" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xdotool search --name "Flash and beep" >/dev/null 2>&1 && break; sleep 0.2; done
+sleep 3
+
+uptime
+echo "bench-sync-real: recording $DISPLAY and the sound server for $seconds s" >&2
+"$build/tests/capture/orvell-capture-bench" "$DISPLAY" "$seconds" 10 "$work/sync.fbr" sound | sed 's/^/  /'
+"$build/tools/orvell-movie" info "$work/sync.fbr" | sed 's/^/  /'
+"$build/tools/orvell-movie" export "$work/sync.fbr" "$work/sync.$kind" 2>&1 | tail -1 | sed 's/^/  /'
+"$build/tests/movie/orvell-sync-bench" --measure "$work/sync.$kind" "$work"
+echo "files: $work (sync.fbr, sync.$kind)"
+trap - EXIT
+cleanup
