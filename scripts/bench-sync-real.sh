@@ -4,7 +4,8 @@
 # seconds; the real recorder records the screen and the sound server's default source (the monitor
 # of the speakers Chromium plays into) for SECONDS_TO_RECORD seconds; the movie is exported and
 # the offset between beep and flash is measured at the first and at the last flash of the decoded
-# export. Prints figures; never fails on one.
+# export. The microphone is the speakers' monitor remapped as a source of its own (the sound
+# adapter offers no monitors as microphones). Prints figures; never fails on one.
 #
 #   ORVELL_BUILD=build/release SECONDS_TO_RECORD=300 KIND=webm scripts/bench-sync-real.sh
 set -euo pipefail
@@ -49,17 +50,18 @@ next();
 </script></body></html>
 PAGE
 
-# The sound server: speakers that Chromium plays into; their monitor is the default source.
+# The sound server: speakers that Chromium plays into, and a microphone that hears them.
 mkdir -p "$work/run"
 export XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/run/native
 HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \
   -L "module-native-protocol-unix socket=$work/run/native auth-anonymous=1" \
   -L "module-null-sink sink_name=speakers sink_properties=device.description=TestSpeakers" \
+  -L "module-remap-source master=speakers.monitor source_name=mic source_properties=device.description=TestMicrophone" \
   -L "module-always-sink" > "$work/pulse.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink speakers
-pactl set-default-source speakers.monitor
+pactl set-default-source mic
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$work/display" 2>/dev/null &
 pids+=($!)

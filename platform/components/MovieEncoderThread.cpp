@@ -10,8 +10,8 @@ std::size_t Bytes(const Picture& picture) { return picture.pixels.size() * sizeo
 
 }  // namespace
 
-MovieEncoderThread::MovieEncoderThread(FbrWriter& writer, std::size_t maxBytes)
-    : m_writer(writer), m_maxBytes(maxBytes), m_thread([this] { Run(); }) {}
+MovieEncoderThread::MovieEncoderThread(FbrWriter& writer, std::function<void()> onFailure, std::size_t maxBytes)
+    : m_writer(writer), m_onFailure(std::move(onFailure)), m_maxBytes(maxBytes), m_thread([this] { Run(); }) {}
 
 MovieEncoderThread::~MovieEncoderThread() { Finish(); }
 
@@ -109,6 +109,11 @@ void MovieEncoderThread::Run() {
       --m_queuedPictures;
       if (behind && !failed) ++m_fastFrames;
       if (m_spare.size() < 2) m_spare.push_back(std::move(item.picture));
+    }
+    if (nowFailed && !failed && m_onFailure) {
+      lock.unlock();
+      m_onFailure();  // Failed() already answers true
+      lock.lock();
     }
   }
 }

@@ -8,7 +8,8 @@
 // to a full queue is refused, and the recording thread writes a repeat in its place. While more
 // than kFastAfter pictures wait, frames are compressed with the fast effort, so the encoder
 // catches up; otherwise with the strong one. A write error (a full disk) stops the writing: what
-// comes after it is dropped, and Failed() says so.
+// comes after it is dropped, Failed() says so, and the failure callback is called once (on the
+// encoder thread, holding no lock of this class), so that a waiting recorder can stop at once.
 //
 // Threading: one producer thread calls the Put* members and Finish; the writer belongs to the
 // encoder thread from construction until Finish returns.
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,7 +33,8 @@ public:
   static constexpr std::size_t kDefaultMaxBytes = 160u << 20;  // 19 pictures of 1920x1080
   static constexpr std::size_t kFastAfter = 2;
 
-  explicit MovieEncoderThread(FbrWriter& writer, std::size_t maxBytes = kDefaultMaxBytes);
+  explicit MovieEncoderThread(FbrWriter& writer, std::function<void()> onFailure = {},
+                              std::size_t maxBytes = kDefaultMaxBytes);
   ~MovieEncoderThread();
   MovieEncoderThread(const MovieEncoderThread&) = delete;
   MovieEncoderThread& operator=(const MovieEncoderThread&) = delete;
@@ -65,6 +68,7 @@ private:
   void Write(Item& item, bool behind);
 
   FbrWriter& m_writer;
+  std::function<void()> m_onFailure;
   FrameEncoder m_encoder;       // the encoder thread's
   const std::size_t m_maxBytes;
   mutable std::mutex m_mutex;

@@ -27,7 +27,7 @@ TEST(MovieEncoderThread, WritesPicturesRepeatsSoundAndMarkersInTheOrderGiven) {
   ASSERT_TRUE(writer.Open(file.string(), "fps=10\nsampleRate=11025\n"));
   {
     // A bound smaller than one picture: two still fit, and the thread drains them in order.
-    MovieEncoderThread encoder(writer, 1);
+    MovieEncoderThread encoder(writer, {}, 1);
     encoder.PutRepeat(0, false);  // nothing before it: not written
     ASSERT_TRUE(encoder.PutPicture(0, pictures[0], true));
     encoder.PutSound(100, std::vector<std::int16_t>(1102, 5));

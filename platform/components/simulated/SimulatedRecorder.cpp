@@ -307,9 +307,13 @@ bool SimulatedRecorder::Record() {
   bool lined = false;  // the sound is lined up with the pictures
   bool wasPaused = false;
   std::size_t soundSamples = 0;
+  std::vector<std::int16_t> early;  // sound that came before its time, for the next pass
 
   // This thread grabs; the encoder thread compresses and writes.
-  MovieEncoderThread encoder(writer);
+  MovieEncoderThread encoder(writer, [this] {
+    { std::lock_guard wake(m_mutex); }
+    m_changed.notify_all();  // a write error ends the recording at once
+  });
   lock.lock();
   for (;;) {
     const Clock::Duration now = ClockNow();
@@ -331,8 +335,11 @@ bool SimulatedRecorder::Record() {
         if (!picture.Empty() && (grab == ScreenSource::Grab::Changed || unsent || !sentAny)) {
           queued = encoder.PutPicture(Ms(nextFrame), picture, key || !sentAny);
           unsent = !queued;
-          if (queued) sentAny = true;
-          else ++stats.dropped;  // the encoder is that far behind
+          sentAny = sentAny || queued;
+          if (!queued) {  // the encoder is that far behind
+            ++stats.dropped;
+            ++stats.queueFull;
+          }
         }
         if (!queued) encoder.PutRepeat(Ms(nextFrame), key);
         ++stats.frames;
@@ -350,7 +357,9 @@ bool SimulatedRecorder::Record() {
       std::int64_t arrivedAtMs = -1;
       auto samples = sound.Take(&arrivedAtMs);
       const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
-      samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+      if (paused || resumed) early.clear();  // dropped with the pause's sound
+      samples.insert(samples.begin(), early.begin(), early.end());
+      early.clear();
       if (resumed && soundSamples < allowed) {
         // What the device held back at the pause was dropped with the pause's sound: silence in
         // its place keeps the sound in step with the pictures.
@@ -367,10 +376,20 @@ bool SimulatedRecorder::Record() {
         if (gap > 0) {
           encoder.PutSound(Ms(recorded), std::vector<std::int16_t>(static_cast<std::size_t>(gap), 0));
           soundSamples += static_cast<std::size_t>(gap);
-          samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
         }
       }
       if (!paused && !resumed) {
+        // Sound beyond the recording time so far came sooner than the first block let expect (a
+        // sound server hands blocks over with a latency that varies): it waits for the next
+        // pass instead of being cut, since every sample cut would put the sound after it that
+        // much ahead of the pictures. More than a second ahead is a device whose clock runs
+        // fast: the excess is dropped.
+        const std::size_t room = allowed - std::min(allowed, soundSamples);
+        if (samples.size() > room) {
+          early.assign(samples.begin() + static_cast<std::ptrdiff_t>(room), samples.end());
+          samples.resize(room);
+          if (early.size() > RecorderSound::kSampleRate) early.resize(RecorderSound::kSampleRate);
+        }
         soundSamples += samples.size();
         encoder.PutSound(Ms(recorded), std::move(samples));
       }
@@ -397,6 +416,7 @@ bool SimulatedRecorder::Record() {
     // pictures.
     sound.Stop();
     auto samples = sound.Take();
+    samples.insert(samples.begin(), early.begin(), early.end());
     const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
     samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
     if (!wasPaused) {

@@ -41,6 +41,7 @@ public:
   struct Stats {
     std::uint32_t frames{0};
     std::uint32_t dropped{0};  // frames written as a repeat because the recorder was late
+    std::uint32_t queueFull{0};  // of those: the grab was in time, but the encoder that far behind
     std::uint32_t grabFailures{0};
     std::uint32_t fastFrames{0};  // frames compressed fast because the encoder was behind
   };

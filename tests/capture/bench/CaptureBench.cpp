@@ -7,7 +7,8 @@
 // With "sound" it also records the sound server's default source (PULSE_SERVER names the server),
 // as the real machine does; without, pictures only.
 //
-// Prints key: value lines: frames, dropped, grab_failures, fast_frames (compressed fast because the
+// Prints key: value lines: frames, dropped, dropped_queue_full (of those: the encoder's queue was
+// full), grab_failures, fast_frames (compressed fast because the
 // encoder was behind), bytes, bytes_per_minute, grab_thread_cpu_s (processor time of the recording
 // thread, which grabs), process_cpu_s (all threads: grabbing and encoding), wall_s.
 
@@ -18,11 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/audio/pulse/PulseAudioSystem.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 #include "platform/components/x11/X11ScreenGrabber.h"
 #include "platform/components/simulated/SimulatedRecorder.h"
 
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
   const std::string out = argv[4];
 
   const bool withSound = argc == 6;
-  std::optional<platform::ScopedAudioSystem> sound;
-  if (withSound) sound.emplace(std::make_unique<platform::PulseAudioSystem>());
+  // The audio port: the sound server, or (pictures only) a simulated one the recorder leaves unused.
+  platform::ScopedAudioSystem sound(withSound ? std::unique_ptr<platform::AudioSystem>(std::make_unique<platform::PulseAudioSystem>())
+                                              : std::make_unique<platform::SimulatedAudioSystem>(platform::SoundHardware::FromMachine()));
   using platform::Variant;
   platform::SimulatedRecorder recorder(platform::X11ScreenGrabber::Factory(display));
   auto put = [&](platform::DISPID id, Variant value) {
@@ -87,9 +89,9 @@ int main(int argc, char** argv) {
 
   const auto stats = recorder.LastStats();
   const auto bytes = std::filesystem::file_size(out);
-  std::printf("frames: %u\ndropped: %u\ngrab_failures: %u\nfast_frames: %u\nbytes: %ju\nbytes_per_minute: %.0f\n"
+  std::printf("frames: %u\ndropped: %u\ndropped_queue_full: %u\ngrab_failures: %u\nfast_frames: %u\nbytes: %ju\nbytes_per_minute: %.0f\n"
               "grab_thread_cpu_s: %.2f\nprocess_cpu_s: %.2f\nwall_s: %.2f\n",
-              stats.frames, stats.dropped, stats.grabFailures, stats.fastFrames, static_cast<std::uintmax_t>(bytes),
+              stats.frames, stats.dropped, stats.queueFull, stats.grabFailures, stats.fastFrames, static_cast<std::uintmax_t>(bytes),
               static_cast<double>(bytes) * 60.0 / wall, recorderCpu, ProcessCpuSeconds(), wall);
   return 0;
 }
