@@ -73,10 +73,20 @@ void Measure(const std::string& out, const std::string& dir) {
       lastLoud = t;
     }
   }
-  std::printf("flashes: %zu\nbeeps: %zu\n", flashes.size(), beeps.size());
-  if (flashes.empty() || beeps.empty()) return;
-  const double first = beeps.front() - flashes.front(), last = beeps.back() - flashes.back();
-  std::printf("offset_first_ms: %.1f\noffset_last_ms: %.1f\ndrift_ms: %.1f\n", first * 1000, last * 1000, (last - first) * 1000);
+  // Each flash with the beep nearest to it, within half a period (a flash or a beep may be
+  // missing at the ends of a real recording).
+  std::vector<double> offsets;
+  for (const double flash : flashes) {
+    const auto nearest = std::min_element(beeps.begin(), beeps.end(),
+                                          [&](double a, double b) { return std::abs(a - flash) < std::abs(b - flash); });
+    if (nearest != beeps.end() && std::abs(*nearest - flash) < kPeriodMs / 2000.0) offsets.push_back(*nearest - flash);
+  }
+  std::printf("flashes: %zu\nbeeps: %zu\npairs: %zu\n", flashes.size(), beeps.size(), offsets.size());
+  if (offsets.empty()) return;
+  const double first = offsets.front(), last = offsets.back();
+  const auto [least, most] = std::minmax_element(offsets.begin(), offsets.end());
+  std::printf("offset_first_ms: %.1f\noffset_last_ms: %.1f\ndrift_ms: %.1f\noffset_min_ms: %.1f\noffset_max_ms: %.1f\n",
+              first * 1000, last * 1000, (last - first) * 1000, *least * 1000, *most * 1000);
 }
 
 }  // namespace
