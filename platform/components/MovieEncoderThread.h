@@ -31,7 +31,7 @@ namespace platform {
 class MovieEncoderThread {
 public:
   static constexpr std::size_t kDefaultMaxBytes = 160u << 20;  // 19 pictures of 1920x1080
-  static constexpr std::size_t kFastAfter = 2;
+  static constexpr std::size_t kFastAfter = 6;
 
   explicit MovieEncoderThread(FbrWriter& writer, std::function<void()> onFailure = {},
                               std::size_t maxBytes = kDefaultMaxBytes);
