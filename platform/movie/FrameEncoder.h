@@ -9,6 +9,8 @@
 //   - kSpatial: each pixel's bytes minus those of its left neighbour (the first column: of the
 //     pixel above), byte by byte modulo 256, so flat areas become runs of zeros (new content).
 // A key frame stores every tile spatially, so it can be decoded without what came before.
+// The effort only changes how hard zstd works (the frame reads the same): strong by default;
+// a recorder that falls behind asks for fast frames until it has caught up.
 //
 // Encoded frame: width (2), height (2), codec 1 (1), flags (1, bit 0: key frame), size of the
 // uncompressed body (4), then the zstd frame of the body: the scroll distance in rows (2, signed:
@@ -35,24 +37,29 @@ public:
   static constexpr std::size_t kPrefixSize = 10;
   enum Prediction : std::uint8_t { kSame = 0, kScrolled = 1, kSpatial = 2 };
 
-  explicit FrameEncoder(int level = 3);
+  enum class Effort { kFast, kStrong };
+
+  FrameEncoder();
   ~FrameEncoder();
   FrameEncoder(const FrameEncoder&) = delete;
   FrameEncoder& operator=(const FrameEncoder&) = delete;
 
   // The frame for PICTURE; a key frame when KEY is set, when it is the first, or when the size
   // changed.
-  std::string Encode(const Picture& picture, bool key = false);
+  std::string Encode(const Picture& picture, bool key = false, Effort effort = Effort::kStrong);
   // The frame for a picture equal to the previous one (which must exist).
   std::string EncodeRepeat();
   bool HasPrevious() const { return !m_previous.Empty(); }
+  // The last picture encoded (empty before the first).
+  const Picture& Previous() const { return m_previous; }
 
 private:
   struct Context;
   int FindScroll(const Picture& picture);
+  // BODY compressed into OUT; its size (0 when it does not fit).
+  std::size_t Compress(const std::string& body, char* out, std::size_t capacity, Effort effort);
 
   std::unique_ptr<Context> m_context;
-  int m_level;
   Picture m_previous;
   std::vector<std::uint64_t> m_previousRows;  // a hash of each row of the previous picture
 };

@@ -7,6 +7,7 @@
 #include "platform/components/simulated/DesktopPainter.h"
 #include "platform/components/FbrReader.h"
 #include "platform/components/FbrWriter.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/movie/FrameEncoder.h"
 
 namespace {
@@ -102,6 +103,62 @@ TEST(DesktopPainter, DrawsWindowsCaptionsAndControls) {
   };
   EXPECT_GT(inked(clientX + 12, clientY + 12, clientX + 108, clientY + 38, picture.At(clientX + 12, clientY + 12)), 40);
   EXPECT_EQ(inked(0, 0, 90, 40, background), 0);  // nothing outside the window
+}
+
+
+TEST(DesktopPainter, DrawsImageButtonsAndTheCountdownDigitOverItsImage) {
+  // Images as the media buttons give them: a file, and a colour (0x00BBGGRR) left transparent.
+  Scratch scratch;
+  const std::string image = scratch.File("button.png");
+  {
+    Bitmap bitmap(20, 20, false, RGB(255, 0, 255));
+    for (int y = 5; y < 15; ++y)
+      for (int x = 5; x < 15; ++x) bitmap.SetPixel(x, y, RGB(200, 40, 10));
+    ASSERT_TRUE(bitmap.SavePng(image));
+  }
+  DesktopSnapshot snapshot;
+  WindowInfo dialog;
+  dialog.handle = 1;
+  dialog.kind = WindowKind::Dialog;
+  dialog.shown = dialog.usable = true;
+  dialog.rect = {0, 0, 300, 200};
+  dialog.children = {2, 3};
+  WindowInfo button;
+  button.handle = 2;
+  button.parent = 1;
+  button.kind = WindowKind::Button;
+  button.shown = button.usable = true;
+  button.rect = {10, 10, 30, 30};
+  button.images = {image};
+  button.transparentColor = RGB(255, 0, 255);
+  WindowInfo countdown = button;
+  countdown.handle = 3;
+  countdown.kind = WindowKind::Window;
+  countdown.rect = {100, 10, 140, 50};
+  countdown.images = {image};
+  countdown.transparentColor = 0xFFFFFFFF;
+  countdown.text = "3";
+  countdown.textColor = static_cast<int>(RGB(224, 224, 0));
+  snapshot.windows = {dialog, button, countdown};
+
+  const Picture picture = DesktopPainter::Paint(snapshot, 320, 240);
+  const int left = DesktopPainter::kFrame, top = DesktopPainter::kFrame + DesktopPainter::kCaption;
+  const std::uint32_t face = picture.At(left + 60, top + 100);
+  EXPECT_EQ(picture.At(left + 20, top + 20), Rgb(200, 40, 10));  // the image's middle
+  EXPECT_EQ(picture.At(left + 11, top + 11), face);               // its transparent border
+  EXPECT_EQ(picture.At(left + 101, top + 11), Rgb(255, 0, 255));  // drawn whole: nothing transparent
+  // The digit, in the countdown's colour: its ink is what the countdown without text lacks.
+  snapshot.windows[2].text.clear();
+  const Picture bare = DesktopPainter::Paint(snapshot, 320, 240);
+  int inked = 0, yellowish = 0;
+  for (int y = top + 10; y < top + 50; ++y)
+    for (int x = left + 100; x < left + 140; ++x) {
+      if (picture.At(x, y) == bare.At(x, y)) continue;
+      ++inked;
+      yellowish += (picture.At(x, y) & 0xFF) < (bare.At(x, y) & 0xFF);  // less blue: towards the yellow ink
+    }
+  EXPECT_GT(inked, 15);
+  EXPECT_EQ(yellowish, inked);
 }
 
 }  // namespace

@@ -346,7 +346,9 @@ TEST_F(PanelTest, WriteErrorOfTheMovieTellsTheTesterAtOnceAndKeepsWhatWasWritten
                                      " could not be written: File too large; ");
   ASSERT_EQ(kept.size(), 1u);
   const std::string bytes = kept[0].substr(kept[0].rfind("; ") + 2);
-  EXPECT_GT(std::stoull(bytes), started);
+  // Up to the last whole chunk: at least what was there when the disk filled (the next chunk may
+  // not fit: the encoder thread may take a changed picture first), and no more than the room left.
+  EXPECT_GE(std::stoull(bytes), started);
   EXPECT_LE(std::stoull(bytes), started + 100);
   EXPECT_EQ(ButtonStates(), (States{false, false, true, false}));  // only Movie Done
   EXPECT_EQ(panel.MovieWriteError(), "File too large");

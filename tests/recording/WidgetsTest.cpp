@@ -92,6 +92,13 @@ TEST_F(WidgetTest, CountdownShowsLargeThenSmallCountsAndHidesAtZero) {
     EXPECT_TRUE(countdown.IsWindowVisible());
     EXPECT_EQ(countdown.LastShown(), steps[i].shown);
     EXPECT_EQ(countdown.LastText(), steps[i].text);
+    // Views that draw the windows themselves (movie pictures) see the same image and digit.
+    const int bitmap = steps[i].shown == CCountdownTimer::Shown::LargeCount ? CCountdownTimer::kLargeCountBitmap
+                                                                             : CCountdownTimer::kSmallCountBitmap;
+    const DesktopSnapshot snapshot = Desktop::Instance().Snapshot();
+    ASSERT_TRUE(snapshot.Find(countdown.Handle()));
+    EXPECT_EQ(snapshot.Find(countdown.Handle())->images, std::vector<std::string>{CBLBitmap::ResourcePath(bitmap)});
+    EXPECT_EQ(countdown.GetWindowText(), steps[i].text);
     Advance(1000);
   }
   EXPECT_FALSE(countdown.IsWindowVisible());

@@ -113,7 +113,7 @@ bool MovieExporter::Export(MovieFile& movie, const std::string& out, const Progr
   o.video->time_base = AVRational{1, 1000};
   o.video->framerate = AVRational{fps, 1};  // the most; frames that repeat the one before are left out
   o.video->gop_size = fps * 10;
-  o.video->thread_count = 2;
+  o.video->thread_count = 0;  // the encoder's choice for the cores there are (faster than 2 on two cores)
   if (o.format->oformat->flags & AVFMT_GLOBALHEADER) o.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   if (kind == "webm") {

@@ -99,4 +99,13 @@ void CCountdownTimer::OnPaint() {
   dc.SetTextColor(oldText);
   dc.SetBkColor(oldBk);
   dc.SelectFont(oldFont);
+  // Views that draw the windows themselves (the screen pictures of a movie) show the same image
+  // and digit: the image's file, and the digit as the window's text.
+  const int shown = m_shown == Shown::LargeCount ? kLargeCountBitmap : kSmallCountBitmap;
+  UpdateState([&](WindowInfo& state) {
+    state.images = {CBLBitmap::ResourcePath(shown)};
+    state.transparentColor = 0xFFFFFFFF;  // none: the image is drawn whole
+    state.text = m_lastText;
+    state.textColor = static_cast<int>(m_textColor);
+  });
 }

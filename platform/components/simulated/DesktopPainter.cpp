@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/movie/Painter.h"
 #include "platform/movie/PixelFont.h"
 
@@ -68,6 +69,27 @@ void Sunken(Painter& p, const Rect& r, std::uint32_t face) {
   p.Outline(r.left, r.top, r.right, r.bottom, kShadow);
 }
 
+// The image file FILE at LEFT, TOP, its pixels of colour TRANSPARENT (0x00BBGGRR) left out; false
+// when it cannot be read.
+bool Image(Painter& p, const std::string& file, std::uint32_t transparent, int left, int top) {
+  const auto image = Bitmap::LoadPng(file);
+  if (!image) return false;
+  for (int y = 0; y < image->Height(); ++y)
+    for (int x = 0; x < image->Width(); ++x)
+      if (const COLORREF pixel = image->GetPixel(x, y); pixel != transparent)
+        p.Fill(left + x, top + y, left + x + 1, top + y + 1, Rgb(GetRValue(pixel), GetGValue(pixel), GetBValue(pixel)));
+  return true;
+}
+
+// The image a control with images shows now: the disabled one when it is not usable, else the
+// normal one; empty when it has none.
+const std::string& ShownImage(const WindowInfo& control) {
+  static const std::string none;
+  if (control.images.empty()) return none;
+  if (!control.usable && control.images.size() > 3 && !control.images[3].empty()) return control.images[3];
+  return control.images.front();
+}
+
 Rect Offset(const Rect& r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 void PaintPage(Painter& p, const WindowInfo& window, const Rect& area) {
@@ -105,6 +127,17 @@ void PaintPage(Painter& p, const WindowInfo& window, const Rect& area) {
 void PaintControl(Painter& p, const DesktopSnapshot& snapshot, const WindowInfo& control, int originX, int originY) {
   const Rect r = Offset(control.rect, originX, originY);
   const std::uint32_t ink = control.enabled ? kInk : kGreyInk;
+  if (const std::string& image = ShownImage(control); !image.empty()) {
+    // Media buttons and the countdown: their image, and a text over it (the countdown's digit),
+    // centred, in the control's own colour.
+    if (!Image(p, image, control.transparentColor, r.left, r.top)) Raised(p, r, kFace);
+    if (control.kind != WindowKind::Button && !control.text.empty()) {
+      const auto colour = control.textColor >= 0 ? static_cast<COLORREF>(control.textColor) : RGB(0x10, 0x10, 0x10);
+      p.Text(r.left + (r.Width() - Painter::TextWidth(control.text)) / 2, r.top + (r.Height() - PixelFont::kHeight) / 2,
+             control.text, Rgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    }
+    return;
+  }
   switch (control.kind) {
     case WindowKind::Button:
       Raised(p, r, kFace);

@@ -8,11 +8,11 @@
 
 #include "platform/base/Clock.h"
 #include "platform/components/FbrWriter.h"
+#include "platform/components/MovieEncoderThread.h"
 #include "platform/components/RecorderSound.h"
 #include "platform/components/simulated/DesktopScreenSource.h"
 #include "platform/components/simulated/SimulatedLog.h"
 #include "platform/framework/Desktop.h"
-#include "platform/movie/FrameEncoder.h"
 #include "platform/system/ScreenMetrics.h"
 
 namespace platform {
@@ -284,8 +284,9 @@ bool SimulatedRecorder::Record() {
     Report(3, why + "; recording without pictures");
     screen.reset();
   }
-  FrameEncoder encoder;
   Picture picture;
+  bool unsent = false;  // PICTURE changed, but the encoder's queue was full
+  bool sentAny = false;
   Stats stats;
   // A key frame every thirty seconds, so that a reader can start there.
   const auto keyInterval = static_cast<std::uint32_t>(std::max(1.0f, settings.fps * 30.0f));
@@ -306,7 +307,13 @@ bool SimulatedRecorder::Record() {
   bool lined = false;  // the sound is lined up with the pictures
   bool wasPaused = false;
   std::size_t soundSamples = 0;
+  std::vector<std::int16_t> early;  // sound that came before its time, for the next pass
 
+  // This thread grabs; the encoder thread compresses and writes.
+  MovieEncoderThread encoder(writer, [this] {
+    { std::lock_guard wake(m_mutex); }
+    m_changed.notify_all();  // a write error ends the recording at once
+  });
   lock.lock();
   for (;;) {
     const Clock::Duration now = ClockNow();
@@ -324,16 +331,23 @@ bool SimulatedRecorder::Record() {
         if (first && screen) grab = screen->Take(picture);
         if (grab == ScreenSource::Grab::Failed) ++stats.grabFailures;
         const bool key = stats.frames % keyInterval == 0;
-        if (!picture.Empty() && (grab == ScreenSource::Grab::Changed || key || !encoder.HasPrevious()))
-          writer.WriteFrame(Ms(nextFrame), encoder.Encode(picture, key));
-        else if (encoder.HasPrevious())
-          writer.WriteFrame(Ms(nextFrame), encoder.EncodeRepeat());
+        bool queued = false;
+        if (!picture.Empty() && (grab == ScreenSource::Grab::Changed || unsent || !sentAny)) {
+          queued = encoder.PutPicture(Ms(nextFrame), picture, key || !sentAny);
+          unsent = !queued;
+          sentAny = sentAny || queued;
+          if (!queued) {  // the encoder is that far behind
+            ++stats.dropped;
+            ++stats.queueFull;
+          }
+        }
+        if (!queued) encoder.PutRepeat(Ms(nextFrame), key);
         ++stats.frames;
         nextFrame += interval;
       }
     }
     lastTick = now;
-    if (paused != wasPaused) writer.WriteMarker(paused ? "PAUS" : "RESU", Ms(recorded));
+    if (paused != wasPaused) encoder.PutMarker(paused ? "PAUS" : "RESU", Ms(recorded));
     wasPaused = paused;
     if (withSound) {
       // Sound of a pause is dropped, including what the device still hands over on resuming; and
@@ -343,12 +357,13 @@ bool SimulatedRecorder::Record() {
       std::int64_t arrivedAtMs = -1;
       auto samples = sound.Take(&arrivedAtMs);
       const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
-      samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+      if (paused || resumed) early.clear();  // dropped with the pause's sound
+      samples.insert(samples.begin(), early.begin(), early.end());
+      early.clear();
       if (resumed && soundSamples < allowed) {
         // What the device held back at the pause was dropped with the pause's sound: silence in
         // its place keeps the sound in step with the pictures.
-        const std::vector<std::int16_t> silence(allowed - soundSamples, 0);
-        writer.WriteSound(Ms(recorded), silence);
+        encoder.PutSound(Ms(recorded), std::vector<std::int16_t>(allowed - soundSamples, 0));
         soundSamples = allowed;
       }
       if (!lined && !samples.empty() && !paused && !resumed && recorded == now - started && arrivedAtMs >= 0) {
@@ -359,20 +374,29 @@ bool SimulatedRecorder::Record() {
         const std::int64_t gap = std::min<std::int64_t>(ended - static_cast<std::int64_t>(samples.size()),
                                                         static_cast<std::int64_t>(allowed - std::min(allowed, soundSamples)));
         if (gap > 0) {
-          const std::vector<std::int16_t> silence(static_cast<std::size_t>(gap), 0);
-          writer.WriteSound(Ms(recorded), silence);
-          soundSamples += silence.size();
-          samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
+          encoder.PutSound(Ms(recorded), std::vector<std::int16_t>(static_cast<std::size_t>(gap), 0));
+          soundSamples += static_cast<std::size_t>(gap);
         }
       }
       if (!paused && !resumed) {
-        writer.WriteSound(Ms(recorded), samples);
+        // Sound beyond the recording time so far came sooner than the first block let expect (a
+        // sound server hands blocks over with a latency that varies): it waits for the next
+        // pass instead of being cut, since every sample cut would put the sound after it that
+        // much ahead of the pictures. More than a second ahead is a device whose clock runs
+        // fast: the excess is dropped.
+        const std::size_t room = allowed - std::min(allowed, soundSamples);
+        if (samples.size() > room) {
+          early.assign(samples.begin() + static_cast<std::ptrdiff_t>(room), samples.end());
+          samples.resize(room);
+          if (early.size() > RecorderSound::kSampleRate) early.resize(RecorderSound::kSampleRate);
+        }
         soundSamples += samples.size();
+        encoder.PutSound(Ms(recorded), std::move(samples));
       }
     }
 
     lock.lock();
-    if (m_stopRequested || !writer.WriteError().empty()) break;
+    if (m_stopRequested || encoder.Failed()) break;
     if (m_paused != paused) continue;
     if (paused) {
       m_changed.wait(lock);  // until resumed or stopped
@@ -392,19 +416,21 @@ bool SimulatedRecorder::Record() {
     // pictures.
     sound.Stop();
     auto samples = sound.Take();
+    samples.insert(samples.begin(), early.begin(), early.end());
     const auto allowed = static_cast<std::size_t>(recorded.count()) * RecorderSound::kSampleRate / 1000;
     samples.resize(std::min(samples.size(), allowed - std::min(allowed, soundSamples)));
     if (!wasPaused) {
-      writer.WriteSound(Ms(recorded), samples);
       soundSamples += samples.size();
+      encoder.PutSound(Ms(recorded), std::move(samples));
     }
     if (soundSamples < allowed) {
       // Sound the device never handed over (it stopped, or was paused at the end): silence, so
       // that the sound lasts as long as the pictures.
-      const std::vector<std::int16_t> silence(allowed - soundSamples, 0);
-      writer.WriteSound(Ms(recorded), silence);
+      encoder.PutSound(Ms(recorded), std::vector<std::int16_t>(allowed - soundSamples, 0));
     }
   }
+  encoder.Finish();
+  stats.fastFrames = encoder.FastFrames();
   const bool finished = writer.Finish(Ms(recorded));
   Report(finished ? 1 : 2, (finished ? "recording stopped: " : "recording could not be completed: ") +
                                std::to_string(writer.Frames()) + " frames, " + std::to_string(Ms(recorded)) + " ms");

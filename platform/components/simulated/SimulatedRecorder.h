@@ -3,8 +3,10 @@
 // chosen wave-in device into a .fbr movie (recording/FBR-FORMAT.md), written as it records, so the
 // file grows with time and stops growing while paused. The pictures come from a ScreenSource: by
 // default the headless desktop drawn as pixels; the real machine's recorder passes a grabber of the
-// real display. When the recording thread falls behind, the frames it missed repeat the last
-// picture (counted as dropped in Stats).
+// real display. The record call's thread only grabs pictures and takes the sound; a
+// MovieEncoderThread compresses and writes them. When the recording thread falls behind, or the
+// encoder is so far behind that its queue is full, a frame repeats the last picture (counted as
+// dropped in Stats).
 //
 // Setting the frame rate (47) prepares a recording with the settings made so far: from then on a
 // recording is in progress (9), can be paused (17) and stopped (7). The record call (6) runs it and
@@ -39,7 +41,9 @@ public:
   struct Stats {
     std::uint32_t frames{0};
     std::uint32_t dropped{0};  // frames written as a repeat because the recorder was late
+    std::uint32_t queueFull{0};  // of those: the grab was in time, but the encoder that far behind
     std::uint32_t grabFailures{0};
+    std::uint32_t fastFrames{0};  // frames compressed fast because the encoder was behind
   };
 
   // SOURCE makes the screen source of each recording; empty: the headless desktop.

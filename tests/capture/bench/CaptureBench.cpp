@@ -2,10 +2,15 @@
 // reports figures; it never fails on a figure. scripts/bench-capture.sh starts the display, a
 // browsing session on it and, side by side, another capturing program.
 //
-//   orvell-capture-bench DISPLAY SECONDS FPS OUT.fbr
+//   orvell-capture-bench DISPLAY SECONDS FPS OUT.fbr [sound]
 //
-// Prints key: value lines: frames, dropped, grab_failures, bytes, bytes_per_minute,
-// recorder_cpu_s (processor time of the recording thread), process_cpu_s, wall_s.
+// With "sound" it also records the sound server's default source (PULSE_SERVER names the server),
+// as the real machine does; without, pictures only.
+//
+// Prints key: value lines: frames, dropped, dropped_queue_full (of those: the encoder's queue was
+// full), grab_failures, fast_frames (compressed fast because the
+// encoder was behind), bytes, bytes_per_minute, grab_thread_cpu_s (processor time of the recording
+// thread, which grabs), process_cpu_s (all threads: grabbing and encoding), wall_s.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -17,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio/pulse/PulseAudioSystem.h"
+#include "platform/audio/simulated/SimulatedAudioSystem.h"
 #include "platform/components/x11/X11ScreenGrabber.h"
 #include "platform/components/simulated/SimulatedRecorder.h"
 
@@ -38,8 +45,8 @@ double ProcessCpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: orvell-capture-bench DISPLAY SECONDS FPS OUT.fbr\n");
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "sound")) {
+    std::fprintf(stderr, "usage: orvell-capture-bench DISPLAY SECONDS FPS OUT.fbr [sound]\n");
     return 2;
   }
   const std::string display = argv[1];
@@ -47,6 +54,10 @@ int main(int argc, char** argv) {
   const float fps = static_cast<float>(std::atof(argv[3]));
   const std::string out = argv[4];
 
+  const bool withSound = argc == 6;
+  // The audio port: the sound server, or (pictures only) a simulated one the recorder leaves unused.
+  platform::ScopedAudioSystem sound(withSound ? std::unique_ptr<platform::AudioSystem>(std::make_unique<platform::PulseAudioSystem>())
+                                              : std::make_unique<platform::SimulatedAudioSystem>(platform::SoundHardware::FromMachine()));
   using platform::Variant;
   platform::SimulatedRecorder recorder(platform::X11ScreenGrabber::Factory(display));
   auto put = [&](platform::DISPID id, Variant value) {
@@ -61,7 +72,7 @@ int main(int argc, char** argv) {
     return result;
   };
   put(1, out);
-  put(32, false);  // pictures only: the other program records none either
+  put(32, withSound);  // without: pictures only, as the other program of bench-capture.sh
   put(47, fps);
 
   double recorderCpu = 0;
@@ -78,9 +89,9 @@ int main(int argc, char** argv) {
 
   const auto stats = recorder.LastStats();
   const auto bytes = std::filesystem::file_size(out);
-  std::printf("frames: %u\ndropped: %u\ngrab_failures: %u\nbytes: %ju\nbytes_per_minute: %.0f\nrecorder_cpu_s: %.2f\n"
-              "process_cpu_s: %.2f\nwall_s: %.2f\n",
-              stats.frames, stats.dropped, stats.grabFailures, static_cast<std::uintmax_t>(bytes),
+  std::printf("frames: %u\ndropped: %u\ndropped_queue_full: %u\ngrab_failures: %u\nfast_frames: %u\nbytes: %ju\nbytes_per_minute: %.0f\n"
+              "grab_thread_cpu_s: %.2f\nprocess_cpu_s: %.2f\nwall_s: %.2f\n",
+              stats.frames, stats.dropped, stats.queueFull, stats.grabFailures, stats.fastFrames, static_cast<std::uintmax_t>(bytes),
               static_cast<double>(bytes) * 60.0 / wall, recorderCpu, ProcessCpuSeconds(), wall);
   return 0;
 }
