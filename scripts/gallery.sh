@@ -28,8 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# An X server on a free display: Xvfb picks the number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$run/display" 2> "$run/xvfb.err" &
+# An X server on a free display: Xvfb picks the number and writes it to descriptor 3. Its size is
+# the screen of the built-in simulated computer, for which the program places its windows.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$run/display" 2> "$run/xvfb.err" &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$run/display")"
@@ -38,7 +39,10 @@ pids+=($!)
 for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 say "X server on $DISPLAY"
 
-"$build/service/brindle-service" --listen 127.0.0.1:0 --root "$run/service" > "$run/service.out" 2> "$run/service.err" &
+# The upload sink answers slowly, so that the upload is still running when the bar is closed.
+echo '{"/uploadsink/UploadSink.aspx": [{"delayMs": 1500, "times": 40}]}' > "$run/faults.json"
+"$build/service/brindle-service" --listen 127.0.0.1:0 --root "$run/service" --faults "$run/faults.json" \
+  > "$run/service.out" 2> "$run/service.err" &
 pids+=($!)
 for _ in $(seq 200); do grep -q "listening on" "$run/service.out" 2>/dev/null && break; sleep 0.05; done
 port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$run/service.out" | head -n 1)

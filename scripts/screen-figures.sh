@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$run/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$run/display" 2> /dev/null &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$run/display")"

@@ -47,7 +47,8 @@ bool WaitForFile(const fs::path& file, std::chrono::milliseconds timeout) {
 }
 
 TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
-  testsupport::PrivateXServer x({1280, 800, true});
+  // The screen of the built-in simulated computer, for which the program places its windows.
+  testsupport::PrivateXServer x({1920, 1080, true});
   OrvellRun run;
   run.SetConfig(kQuickConfig);
   for (const auto& entry : fs::directory_iterator(fs::path(ORVELL_SOURCE_DIR) / "data"))
@@ -80,10 +81,20 @@ TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
 
   ASSERT_TRUE(wizard) << run.errors();
   ASSERT_TRUE(bar) << run.errors();
+  EXPECT_EQ(status, 0) << run.errors();
+
+  // Where the program put them, under a window manager that draws title bars of its own: the bar
+  // 790 pixels wide (its client area 780 by 68) centred at the top of the 1920-pixel screen; the
+  // wizard centred below it, its client area (the page) not under the bar.
+  EXPECT_EQ(bar->width, 780);
+  EXPECT_EQ(bar->height, 68);
+  EXPECT_GE(bar->x, (1920 - 790) / 2);
+  EXPECT_LE(bar->x, (1920 - 790) / 2 + 5);
+  EXPECT_LE(bar->y, 40);
+  EXPECT_GE(wizard->y, bar->y + bar->height);
+  EXPECT_NEAR(wizard->x + wizard->width / 2, bar->x + bar->width / 2, 2);
   EXPECT_GT(wizard->width, 300);
   EXPECT_GT(wizard->height, 200);
-  EXPECT_GT(bar->width, 600);
-  EXPECT_EQ(status, 0) << run.errors();
 
   // The grab by another program while page 107 was up shows the drawn page, as does the program's
   // own screenshot.
@@ -91,8 +102,8 @@ TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
   for (const fs::path& picture : {grab, shot}) {
     const auto image = platform::Bitmap::LoadPng(picture.string());
     ASSERT_TRUE(image) << picture;
-    EXPECT_EQ(image->Width(), 1280);
-    EXPECT_EQ(image->Height(), 800);
+    EXPECT_EQ(image->Width(), 1920);
+    EXPECT_EQ(image->Height(), 1080);
     EXPECT_GT(DrawnShare(*image, *wizard), 0.01) << picture;
     EXPECT_GT(DrawnShare(*image, *bar), 0.01) << picture;
   }

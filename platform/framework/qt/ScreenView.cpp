@@ -13,6 +13,7 @@
 
 #include "platform/framework/Desktop.h"
 #include "platform/framework/qt/TopLevelWindow.h"
+#include "platform/system/ScreenMetrics.h"
 
 namespace platform::qt {
 namespace {
@@ -63,6 +64,16 @@ ScreenView::~ScreenView() {
 }
 
 void ScreenView::Attach(Desktop& desktop) {
+  // The program places its windows for the machine's screen; on a display of another size they
+  // land elsewhere than it meant (or off the display). Say so once.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const ScreenMetrics machine = QueryScreenMetrics();
+    const QSize real = screen->size();
+    if (real.width() != machine.width || real.height() != machine.height)
+      std::cerr << "screen: the machine's screen is " << machine.width << "x" << machine.height
+                << " pixels, the display's " << real.width() << "x" << real.height()
+                << "; windows are placed for the machine's screen" << std::endl;
+  }
   m_desktop = &desktop;
   m_input = std::make_unique<DesktopInput>(desktop);
   desktop.SetEventPump(this);

@@ -21,6 +21,7 @@
 #include "platform/framework/qt/PageView.h"
 #include "platform/framework/qt/RtfHtml.h"
 #include "platform/framework/qt/WindowManagerActivation.h"
+#include "platform/system/SystemMetrics.h"
 
 namespace platform::qt {
 namespace {
@@ -28,6 +29,15 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QRect ToQRect(const Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+
+// The client size of a top-level window of the desktop whose whole rectangle is RECT: less the
+// caption and the borders the desktop measures its windows with.
+QSize ClientSize(const Rect& rect) {
+  const int frameX = GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXDLGFRAME);
+  const int frameY = GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYDLGFRAME);
+  return QSize(std::max(1, rect.Width() - 2 * frameX),
+               std::max(1, rect.Height() - GetSystemMetrics(SM_CYSMCAPTION) - 2 * frameY));
+}
 
 QString ButtonLabel(int result) {
   switch (result) {
@@ -121,11 +131,14 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
     else
       setWindowFlag(Qt::WindowStaysOnTopHint, m_topMost);
   }
-  // The model's rectangle is the whole window's: its frame goes where the model says.
+  // The model's rectangle is the whole window's, measured with the desktop's own frame (caption
+  // and borders). The real frame's corner goes to the model's corner and the client area gets the
+  // model's client size, whatever frame the window manager draws: a taller title bar then makes the
+  // window longer, never moves its contents onto another window's place.
   if (m_kind != WindowKind::MessageBox && info.rect.Width() > 0 && info.rect.Height() > 0 && info.rect != m_rect) {
     m_rect = info.rect;
     move(info.rect.left, info.rect.top);
-    resize(info.rect.Width(), info.rect.Height());
+    resize(ClientSize(info.rect));
   }
 
   const bool isPage = info.page >= 0 || !info.elements.empty();
