@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
@@ -14,6 +15,11 @@
 #include "platform/framework/Desktop.h"
 #include "platform/framework/qt/TopLevelWindow.h"
 #include "platform/system/ScreenMetrics.h"
+
+// The application's global shared GL context (Qt's own, exported by QtGui; what the attribute
+// Qt::AA_ShareOpenGLContexts makes at start-up).
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace platform::qt {
 namespace {
@@ -31,9 +37,10 @@ long long EpochMilliseconds() {
 }  // namespace
 
 ScreenView::ScreenView() {
-  // The web engine shares one GL context with the widgets; this must be said before the
-  // application object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (std::getenv("ORVELL_SCREEN_TIMING") != nullptr) Timing("view starting");
+  // The web engine draws through a GL context shared with the widgets. Asked for by the
+  // application attribute, that context would be made while the application object is built,
+  // before any window can show; it is made when the first page is about to show (AllowPages).
   // The web engine tells its start-up parameters at info level; standard error is the view's.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   m_application = std::make_unique<QApplication>(g_argc, g_argv);
@@ -44,6 +51,7 @@ ScreenView::ScreenView() {
   m_timeout->setTimerType(Qt::PreciseTimer);
   QObject::connect(m_timeout.get(), &QTimer::timeout, [] {});  // its only job is to end a wait
   m_timing = std::getenv("ORVELL_SCREEN_TIMING") != nullptr;
+  if (m_timing) Timing("view started");
   m_pagesTimer = std::make_unique<QTimer>();
   m_pagesTimer->setSingleShot(true);
   QObject::connect(m_pagesTimer.get(), &QTimer::timeout, [this] { AllowPages(); });
@@ -52,6 +60,14 @@ ScreenView::ScreenView() {
 void ScreenView::AllowPages() {
   if (m_pagesReady) return;
   m_pagesReady = true;
+  if (m_timing) Timing("web engine starting");
+  if (qt_gl_global_share_context() == nullptr) {
+    m_shareContext = std::make_unique<QOpenGLContext>();
+    if (m_shareContext->create())
+      qt_gl_set_global_share_context(m_shareContext.get());
+    else
+      m_shareContext.reset();
+  }
   m_generation = ~std::uint64_t{0};  // bring every window in line again, pages included
 }
 
@@ -60,6 +76,8 @@ ScreenView::~ScreenView() {
   m_pagesTimer.reset();
   m_timeout.reset();
   m_dispatcher = nullptr;
+  if (m_shareContext && qt_gl_global_share_context() == m_shareContext.get()) qt_gl_set_global_share_context(nullptr);
+  m_shareContext.reset();
   m_application.reset();
 }
 
@@ -78,6 +96,7 @@ void ScreenView::Attach(Desktop& desktop) {
   m_input = std::make_unique<DesktopInput>(desktop);
   desktop.SetEventPump(this);
   m_pagesTimer->start(300);
+  if (m_timing) Timing("desktop attached");
   Sync();
 }
 

@@ -28,6 +28,7 @@
 
 class QAbstractEventDispatcher;
 class QApplication;
+class QOpenGLContext;
 
 namespace platform::qt {
 
@@ -65,6 +66,7 @@ private:
   // that starting it does not hold back the first windows.
   bool m_pagesReady{false};
   std::unique_ptr<QTimer> m_pagesTimer;
+  std::unique_ptr<QOpenGLContext> m_shareContext;  // made for the web engine, when it starts
 };
 
 }  // namespace platform::qt
