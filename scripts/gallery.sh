@@ -93,19 +93,29 @@ click Continue_BLWizardDlg
 wait-for text Vorevu Vuvuradi
 screenshot $out/07-bar-first-step.png
 click 109
+sleep 0.3
+screenshot $out/08-bar-countdown-5.png
+sleep 2.2
+screenshot $out/09-bar-countdown-small.png
 wait-for text 00:01
-screenshot $out/08-bar-recording.png
+screenshot $out/10-bar-recording.png
+click 110
+screenshot $out/11-bar-paused-blinking-a.png
+sleep 0.3
+screenshot $out/12-bar-paused-blinking-b.png
+sleep 0.3
+screenshot $out/12-bar-paused-blinking-c.png
 click 111
 wait-for page 211
-screenshot $out/09-movie-done.png
+screenshot $out/13-movie-done.png
 click ButtonOK
 wait-for text upload
-screenshot $out/10-bar-upload.png
+screenshot $out/14-bar-upload.png
 wait-for text JobReview.aspx?JobID=20417 - Browser
 close
 close
 wait-for text Your recording is still uploading.
-screenshot $out/11-message-box-still-uploading.png
+screenshot $out/15-message-box-still-uploading.png
 answer yes
 SCRIPT
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/system/ScreenMetrics.h"
+#include "ui/widgets/PaintedDrawing.h"
 
 using namespace platform;
 
@@ -99,4 +100,10 @@ void CCountdownTimer::OnPaint() {
   dc.SetTextColor(oldText);
   dc.SetBkColor(oldBk);
   dc.SelectFont(oldFont);
+  // Views that draw real windows show the same picture and count.
+  const int image = m_shown == Shown::LargeCount ? kLargeCountBitmap : kSmallCountBitmap;
+  platform::Drawing drawing = PaintedDrawing(m_backgroundColor, CBLBitmap::ResourcePath(image), dc.TextRuns());
+  UpdateState([&](WindowInfo& state) {
+    if (state.drawing != drawing) state.drawing = std::move(drawing);
+  });
 }

@@ -19,6 +19,7 @@
 #include "platform/framework/MessageBoxWindow.h"
 #include "platform/framework/qt/ImageButton.h"
 #include "platform/framework/qt/PageView.h"
+#include "platform/framework/qt/PaintedControl.h"
 #include "platform/framework/qt/RtfHtml.h"
 #include "platform/framework/qt/WindowManagerActivation.h"
 #include "platform/system/SystemMetrics.h"
@@ -182,6 +183,13 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
 
 QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* parent) {
   const WindowHandle handle = control.handle;
+  if (control.drawing.painted) {
+    // Siblings made earlier lie above it, as on the desktop it models (the time display must not
+    // cover the record button beside it).
+    auto* painted = new PaintedControl(parent);
+    painted->lower();
+    return painted;
+  }
   switch (control.kind) {
     case WindowKind::Static: {
       auto* label = new QLabel(parent);
@@ -238,15 +246,17 @@ void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, c
   seen.insert(control.handle);
   Control& entry = m_controls[control.handle];
   const bool images = !control.images.empty() && !control.images.front().empty();
-  if (entry.widget.isNull() || entry.kind != control.kind || entry.images != images) {
+  const bool painted = control.drawing.painted;
+  if (entry.widget.isNull() || entry.kind != control.kind || entry.images != images || entry.painted != painted) {
     delete entry.widget.data();
-    entry = Control{CreateControl(control, parent), control.kind, images, {}};
+    entry = Control{CreateControl(control, parent), control.kind, images, painted, {}};
   }
   QWidget* widget = entry.widget.data();
   if (widget->geometry() != ToQRect(control.rect)) widget->setGeometry(ToQRect(control.rect));
   widget->setEnabled(control.enabled);
 
-  switch (control.kind) {
+  if (painted) static_cast<PaintedControl*>(widget)->SetDrawing(control.drawing);
+  switch (painted ? WindowKind::Window : control.kind) {
     case WindowKind::Static: {
       auto* label = static_cast<QLabel*>(widget);
       if (label->text() != Q(control.text)) label->setText(Q(control.text));
