@@ -72,6 +72,7 @@ struct WindowInfo {
   UINT messageBoxFlags{0};      // message box: its MB_ flags
   int page{-1};                 // HTML window: the page shown (-1: none)
   std::string pageFile;         // HTML window: the file of the page shown (empty: none, or a URL)
+  std::string pageUrl;          // HTML window navigated to an address: that address (else empty)
   // Image buttons: the image files shown normally, pushed, under the pointer and disabled
   // (empty: none), and the colour (0x00BBGGRR) that stays transparent.
   std::vector<std::string> images;

@@ -1,5 +1,7 @@
 #include "platform/framework/qt/ScreenView.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLoggingCategory>
@@ -14,6 +16,7 @@
 
 #include "platform/framework/Desktop.h"
 #include "platform/framework/qt/TopLevelWindow.h"
+#include "platform/inet/HostMap.h"
 #include "platform/system/ScreenMetrics.h"
 
 // The application's global shared GL context (Qt's own, exported by QtGui; what the attribute
@@ -24,10 +27,25 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 namespace platform::qt {
 namespace {
 
-// QApplication keeps references to these for its whole life.
-int g_argc = 1;
-char g_programName[] = "orvell";
-char* g_argv[] = {g_programName, nullptr};
+// The web engine's switch that sends connections for the machine's service hosts (the profile's
+// "hosts" section) to their local addresses, as the program's own requests go; empty without
+// such hosts. Entries for one port only (FTP) do not concern pages and are left out.
+std::string HostResolverRules() {
+  std::string rules;
+  const inet::HostMap hosts = inet::HostMap::FromMachine();
+  for (const std::string& entry : hosts.ConnectToEntries()) {
+    // "host:port:address:port", a port empty for "any" or "the same".
+    const auto first = entry.find(':');
+    const auto second = entry.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos || second != first + 1) continue;
+    const std::string host = entry.substr(0, first);
+    std::string address = entry.substr(second + 1);
+    if (!address.empty() && address.back() == ':') address.pop_back();
+    if (host.empty() || address.empty()) continue;
+    rules += (rules.empty() ? "" : ",") + std::string("MAP ") + host + " " + address;
+  }
+  return rules.empty() ? std::string() : "--host-resolver-rules=" + rules;
+}
 
 long long EpochMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -43,7 +61,15 @@ ScreenView::ScreenView() {
   // before any window can show; it is made when the first page is about to show (AllowPages).
   // The web engine tells its start-up parameters at info level; standard error is the view's.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-  m_application = std::make_unique<QApplication>(g_argc, g_argv);
+  // QApplication keeps its arguments for its whole life; the web engine reads its switches there.
+  // It reads those after --webEngineArgs (with QTWEBENGINE_CHROMIUM_FLAGS set, from there alone).
+  m_arguments = {"orvell", "--webEngineArgs"};
+  if (::geteuid() == 0) m_arguments.emplace_back("--disable-gpu");  // test machines: root, no GPU
+  if (std::string rules = HostResolverRules(); !rules.empty()) m_arguments.push_back(std::move(rules));
+  for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
+  m_argv.push_back(nullptr);
+  m_argc = static_cast<int>(m_arguments.size());
+  m_application = std::make_unique<QApplication>(m_argc, m_argv.data());
   QApplication::setQuitOnLastWindowClosed(false);  // the desktop decides when the program ends
   m_dispatcher = QAbstractEventDispatcher::instance();
   m_timeout = std::make_unique<QTimer>();

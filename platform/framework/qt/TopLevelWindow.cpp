@@ -161,7 +161,7 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
     std::string text;
     for (const auto& element : info.elements)
       if (element.id.empty()) text = element.value;
-    m_pageView->Show(info.pageFile, info.page, text, info.elements);
+    m_pageView->Show(info.pageFile, info.pageUrl, info.page, text, info.elements);
   }
 
   std::set<WindowHandle> seen;
