@@ -66,9 +66,14 @@ TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
     status = run.Run(script, {"--view", "screen", "--machine", "simulated", "--tester-timeout", "60"});
   });
 
-  const auto wizard = x.WaitForWindow(kWizardCaption, 30s);
-  const auto bar = x.WaitForWindow(kBarCaption, 30s);
+  auto wizard = x.WaitForWindow(kWizardCaption, 30s);
+  auto bar = x.WaitForWindow(kBarCaption, 30s);
   const bool shotSaved = WaitForFile(shot, 30s);
+  if (shotSaved) {
+    // Drawn by now, and framed by the window manager: where they stay.
+    wizard = x.WaitForWindow(kWizardCaption, 1s);
+    bar = x.WaitForWindow(kBarCaption, 1s);
+  }
   const fs::path grab = run.work() / "grab.png";
   const bool grabbed = shotSaved && x.Grab(grab.string());
   if (wizard && shotSaved) {
