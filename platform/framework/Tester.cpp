@@ -15,6 +15,7 @@
 #include "platform/framework/Desktop.h"
 #include "platform/framework/EditBox.h"
 #include "platform/framework/MessageBoxWindow.h"
+#include "platform/framework/Slider.h"
 #include "platform/framework/Window.h"
 
 namespace platform {
@@ -335,6 +336,24 @@ std::optional<std::string> Tester::Execute(const TesterCommand& command) {
         if (why) return why;
       }
       return std::nullopt;
+    }
+
+    case Verb::Slide: {
+      const int controlId = *command.ControlId();
+      const int position = command.page;
+      return Perform(
+          deadline,
+          [=](const DesktopSnapshot& s) { return FindUsableControl(s, controlId, WindowKind::Slider) != nullptr; },
+          [=](const DesktopSnapshot& s) { return WhyNoControl(s, controlId, WindowKind::Slider); },
+          [&desktop, controlId, position]() -> Resolution {
+            const DesktopSnapshot snapshot = desktop.Snapshot();
+            const WindowInfo* control = FindUsableControl(snapshot, controlId, WindowKind::Slider);
+            if (control == nullptr) return {WhyNoControl(snapshot, controlId, WindowKind::Slider), {}};
+            const WindowHandle handle = control->handle;
+            return {{}, [&desktop, handle, position] {
+                      if (auto* slider = dynamic_cast<Slider*>(desktop.FindWindow(handle))) slider->SetPosByUser(position);
+                    }};
+          });
     }
 
     case Verb::Click:

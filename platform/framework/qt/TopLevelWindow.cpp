@@ -232,8 +232,14 @@ QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* paren
       return bar;
     }
     case WindowKind::Slider: {
-      auto* slider = new QSlider(Qt::Horizontal, parent);
-      slider->setAttribute(Qt::WA_TransparentForMouseEvents);  // the desktop's slider takes no person's drag
+      // Upright when taller than wide, its least value at the top, as a trackbar has it. A person's
+      // drag (or a click beside the thumb, or a key) moves the desktop's slider.
+      const bool upright = control.rect.Height() > control.rect.Width();
+      auto* slider = new QSlider(upright ? Qt::Vertical : Qt::Horizontal, parent);
+      slider->setInvertedAppearance(upright);
+      slider->setInvertedControls(upright);
+      connect(slider, &QAbstractSlider::actionTriggered, this,
+              [this, handle, slider](int) { m_input.MoveSlider(handle, slider->sliderPosition()); });
       return slider;
     }
     default:
@@ -295,7 +301,7 @@ void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, c
     case WindowKind::Slider: {
       auto* slider = static_cast<QSlider*>(widget);
       slider->setRange(control.rangeMin, std::max(control.rangeMin, control.rangeMax));
-      slider->setValue(control.position);
+      if (!slider->isSliderDown()) slider->setValue(control.position);  // a person's drag goes on
       break;
     }
     default:
