@@ -54,8 +54,9 @@ cat > "$run/work/Orvell.cfg" <<CFG
 MinMovieTime = 1
 MaxAudioTestTime = 2
 [audio]
-SampleInterval = 100
+SampleInterval = 250
 SampleCount = 10
+ShowSoundDialog = true
 [uploadsink]
 RetryCount = 1
 RetryDelay = 1
@@ -77,6 +78,8 @@ click Continue_BLWizardDlg
 wait-for page 187
 screenshot $out/02-wizard-187-sound-check.png
 click Continue_BLWizardDlg
+wait-for text Recording level
+screenshot $out/02b-recording-level-dialog.png
 wait-for page 199
 screenshot $out/03-wizard-199.png
 click Continue_BLWizardDlg

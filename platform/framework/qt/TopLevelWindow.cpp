@@ -229,6 +229,7 @@ QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* paren
     case WindowKind::Progress: {
       auto* bar = new QProgressBar(parent);
       bar->setTextVisible(false);
+      if (control.rect.Height() > control.rect.Width()) bar->setOrientation(Qt::Vertical);
       return bar;
     }
     case WindowKind::Slider: {
