@@ -439,6 +439,9 @@ std::string Tester::HelpText(const DesktopSnapshot& snapshot) {
       const std::string label = control->text.empty() ? std::string() : "    (" + control->text + ")";
       if (control->kind == WindowKind::Button) now += "  click " + std::to_string(control->id) + label + "\n";
       if (control->kind == WindowKind::Edit) now += "  type " + std::to_string(control->id) + " TEXT\n";
+      if (control->kind == WindowKind::Slider)
+        now += "  slide " + std::to_string(control->id) + " POSITION    (" + std::to_string(control->rangeMin) + " to " +
+               std::to_string(control->rangeMax) + ", now " + std::to_string(control->position) + ")\n";
     }
   }
   if (!now.empty()) text += "now:\n" + now;
