@@ -28,8 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# An X server on a free display: Xvfb picks the number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$run/display" 2> "$run/xvfb.err" &
+# An X server on a free display: Xvfb picks the number and writes it to descriptor 3. Its size is
+# the screen of the built-in simulated computer, for which the program places its windows.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$run/display" 2> "$run/xvfb.err" &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$run/display")"
@@ -38,7 +39,10 @@ pids+=($!)
 for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 say "X server on $DISPLAY"
 
-"$build/service/brindle-service" --listen 127.0.0.1:0 --root "$run/service" > "$run/service.out" 2> "$run/service.err" &
+# The upload sink answers slowly, so that the upload is still running when the bar is closed.
+echo '{"/uploadsink/UploadSink.aspx": [{"delayMs": 1500, "times": 40}]}' > "$run/faults.json"
+"$build/service/brindle-service" --listen 127.0.0.1:0 --root "$run/service" --faults "$run/faults.json" \
+  > "$run/service.out" 2> "$run/service.err" &
 pids+=($!)
 for _ in $(seq 200); do grep -q "listening on" "$run/service.out" 2>/dev/null && break; sleep 0.05; done
 port=$(sed -n 's/.*listening on [0-9.]*:\([0-9]*\).*/\1/p' "$run/service.out" | head -n 1)
@@ -50,8 +54,9 @@ cat > "$run/work/Orvell.cfg" <<CFG
 MinMovieTime = 1
 MaxAudioTestTime = 2
 [audio]
-SampleInterval = 100
+SampleInterval = 250
 SampleCount = 10
+ShowSoundDialog = true
 [uploadsink]
 RetryCount = 1
 RetryDelay = 1
@@ -73,6 +78,8 @@ click Continue_BLWizardDlg
 wait-for page 187
 screenshot $out/02-wizard-187-sound-check.png
 click Continue_BLWizardDlg
+wait-for text Recording level
+screenshot $out/02b-recording-level-dialog.png
 wait-for page 199
 screenshot $out/03-wizard-199.png
 click Continue_BLWizardDlg
@@ -89,19 +96,29 @@ click Continue_BLWizardDlg
 wait-for text Vorevu Vuvuradi
 screenshot $out/07-bar-first-step.png
 click 109
+sleep 0.3
+screenshot $out/08-bar-countdown-5.png
+sleep 2.2
+screenshot $out/09-bar-countdown-small.png
 wait-for text 00:01
-screenshot $out/08-bar-recording.png
+screenshot $out/10-bar-recording.png
+click 110
+screenshot $out/11-bar-paused-blinking-a.png
+sleep 0.3
+screenshot $out/12-bar-paused-blinking-b.png
+sleep 0.3
+screenshot $out/12-bar-paused-blinking-c.png
 click 111
 wait-for page 211
-screenshot $out/09-movie-done.png
+screenshot $out/13-movie-done.png
 click ButtonOK
 wait-for text upload
-screenshot $out/10-bar-upload.png
+screenshot $out/14-bar-upload.png
 wait-for text JobReview.aspx?JobID=20417 - Browser
 close
 close
 wait-for text Your recording is still uploading.
-screenshot $out/11-message-box-still-uploading.png
+screenshot $out/15-message-box-still-uploading.png
 answer yes
 SCRIPT
 

@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$run/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$run/display" 2> /dev/null &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$run/display")"
@@ -57,9 +57,12 @@ for n in $(seq "$runs"); do
   after=$(ticks "$pid"); t1=$(date +%s%3N)
   wait "$pid" || true
   bar=$(sed -n 's/^screen: \([0-9]*\) drawn window "Vorevu.*/\1/p' "$run/view.txt" | head -n 1)
+  starting=$(sed -n 's/^screen: \([0-9]*\) view starting.*/\1/p' "$run/view.txt" | head -n 1)
+  started=$(sed -n 's/^screen: \([0-9]*\) view started.*/\1/p' "$run/view.txt" | head -n 1)
   page=$(sed -n 's/^screen: \([0-9]*\) drawn page 107.*/\1/p' "$run/view.txt" | head -n 1)
   idle_ms=$(( (after - before) * 1000 / hz ))
-  echo "run $n: bar drawn $((bar - start)) ms after start, page 107 drawn $((page - start)) ms after start," \
+  echo "run $n: bar drawn $((bar - start)) ms after start (the view begins at $((starting - start)) ms," \
+       "the toolkit is up at $((started - start)) ms), page 107 drawn $((page - start)) ms after start," \
        "peak memory $((peak / 1024)) MiB (program and web engine processes)," \
        "the program's idle processor time ${idle_ms} ms in $((t1 - t0)) ms"
 done

@@ -144,6 +144,7 @@ bool COrvellDlg::OnInitDialog() {
   UploadStatus().ShowWindow(platform::SW_HIDE);
   m_strMainText = ReadTextFile("MainText.rtf");
   m_strMainTextSmall = ReadTextFile("MainTextSmall.rtf");
+  WarnOfMissingStatusTexts();
   ShowMainText(kNotRecording);
   m_strTask.clear();
 
@@ -185,6 +186,19 @@ bool COrvellDlg::OnInitDialog() {
   StepText().ShowWindow(platform::SW_HIDE);
   m_recordingControls.ShowWindow(platform::SW_HIDE);
   return true;
+}
+
+void COrvellDlg::WarnOfMissingStatusTexts() {
+  // The status texts are read by their bare names from the current folder; a run started elsewhere
+  // shows an empty bar. Say which files are missing, once, at the start.
+  const std::vector<std::string> missing = MissingStatusTextFiles();
+  if (missing.empty()) return;
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  Log(LOG_WARNING, "COrvellDlg::OnInitDialog: Status text files missing in " + (error ? std::string(".") : folder) +
+                       ": " + names + " (their texts stay empty)");
 }
 
 void COrvellDlg::CreateComponents() {

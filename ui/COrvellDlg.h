@@ -160,6 +160,7 @@ protected:
 
 private:
   void CreateComponents();
+  void WarnOfMissingStatusTexts();
   void LayOutBar();
   void PlaceExitButton();
   void LaunchBrowserProc(BrowserRequest request, std::stop_token stop);

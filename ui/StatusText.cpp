@@ -42,6 +42,13 @@ std::string ReadTextFile(const std::string& fileName) {
   return text;
 }
 
+std::vector<std::string> MissingStatusTextFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> missing;
+  for (const char* name : kStatusTextFiles)
+    if (!std::ifstream(folder / name)) missing.emplace_back(name);
+  return missing;
+}
+
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
   if (from.empty()) return text;
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -2,12 +2,22 @@
 // The status texts of the bar: the RTF files installed beside the program, read by their bare
 // names, and the text operations that fill in their placeholders.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The status text files the bar shows, by their bare names, in the order the run needs them.
+inline constexpr const char* kStatusTextFiles[] = {"MainText.rtf",     "MainTextSmall.rtf", "Step1.rtf",
+                                                  "AskForReview.rtf", "UploadOffline.rtf", "UploadNoProgress.rtf"};
 
 // The file's lines joined without line breaks (the RTF does not need them; a line that ends in a
 // control word gets the blank that delimits it); empty when the file cannot be read.
 std::string ReadTextFile(const std::string& fileName);
+
+// The status text files that cannot be read in FOLDER (the run's current folder by default), in
+// the order of kStatusTextFiles. A run without them shows empty texts on the bar.
+std::vector<std::string> MissingStatusTextFiles(const std::filesystem::path& folder = ".");
 
 // TEXT with every occurrence of FROM replaced by TO.
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);

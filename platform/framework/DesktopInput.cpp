@@ -3,6 +3,7 @@
 #include "platform/framework/Button.h"
 #include "platform/framework/Desktop.h"
 #include "platform/framework/EditBox.h"
+#include "platform/framework/Slider.h"
 #include "platform/framework/Window.h"
 
 namespace platform {
@@ -27,6 +28,12 @@ void DesktopInput::ClickControl(WindowHandle control) {
 void DesktopInput::TypeInControl(WindowHandle control, const std::string& text) {
   m_desktop.PostTask([&desktop = m_desktop, control, text] {
     if (auto* edit = dynamic_cast<EditBox*>(Usable(desktop, control))) edit->SetTextByUser(text);
+  });
+}
+
+void DesktopInput::MoveSlider(WindowHandle control, int position) {
+  m_desktop.PostTask([&desktop = m_desktop, control, position] {
+    if (auto* slider = dynamic_cast<Slider*>(Usable(desktop, control))) slider->SetPosByUser(position);
   });
 }
 

@@ -26,6 +26,27 @@ struct ElementInfo {
   bool visible{true};
 };
 
+// What an owner-drawn control painted last, for views that draw real windows: a fill, an image
+// (a file) at its top-left corner, and texts, each in its rectangle (the control's own
+// coordinates), format (DT_ flags), colour and font.
+struct DrawnText {
+  std::string text;
+  Rect rect;
+  UINT format{0};
+  std::uint32_t color{0};  // 0x00BBGGRR
+  int fontHeight{0};       // tenths of a point; 0: the control's own font
+  int fontWeight{400};
+  std::string fontFace;
+  bool operator==(const DrawnText&) const = default;
+};
+struct Drawing {
+  bool painted{false};   // the control has painted itself (views draw this instead of a face)
+  std::int64_t fill{-1};  // 0x00BBGGRR; -1: none
+  std::string image;      // image file; empty: none
+  std::vector<DrawnText> texts;
+  bool operator==(const Drawing&) const = default;
+};
+
 struct WindowInfo {
   WindowHandle handle{kNoWindow};
   WindowHandle parent{kNoWindow};
@@ -51,12 +72,14 @@ struct WindowInfo {
   UINT messageBoxFlags{0};      // message box: its MB_ flags
   int page{-1};                 // HTML window: the page shown (-1: none)
   std::string pageFile;         // HTML window: the file of the page shown (empty: none, or a URL)
+  std::string pageUrl;          // HTML window navigated to an address: that address (else empty)
   // Image buttons: the image files shown normally, pushed, under the pointer and disabled
   // (empty: none), and the colour (0x00BBGGRR) that stays transparent.
   std::vector<std::string> images;
   std::uint32_t transparentColor{0xFFFFFF};
   int textColor{-1};            // a static drawn in a colour of its own (0x00BBGGRR; -1: the default)
   std::vector<ElementInfo> elements;
+  Drawing drawing;              // owner-drawn controls: their last paint
 
   bool IsTopLevel() const { return parent == kNoWindow; }
   // The text a person reads on this window itself (rich edits: their plain text).

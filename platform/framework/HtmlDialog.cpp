@@ -65,9 +65,11 @@ void HtmlDialog::Publish() {
   const int number = m_pageNumber;
   const std::string file = number >= 0 ? std::filesystem::absolute(m_pageFolder / (std::to_string(number) + ".htm")).string()
                                        : std::string();
+  const std::string url = number < 0 ? m_url : std::string();
   UpdateState([&](WindowInfo& state) {
     state.page = number;
     state.pageFile = file;
+    state.pageUrl = url;
     state.elements = std::move(elements);
   });
 }

@@ -37,6 +37,15 @@ int Slider::GetPos() const {
   return ReadState([](const WindowInfo& state) { return state.position; });
 }
 
+void Slider::SetPosByUser(int position) {
+  SetPos(position);
+  constexpr WPARAM kEndTrack = 8;  // TB_ENDTRACK
+  const Rect rect = GetWindowRect();
+  if (Window* parent = GetParent())
+    parent->SendMessage(rect.Height() > rect.Width() ? WM_VSCROLL : WM_HSCROLL, kEndTrack,
+                        static_cast<LPARAM>(Handle()));
+}
+
 void Slider::SetTicFreq(int frequency) {
   UpdateState([&](WindowInfo&) { m_ticFrequency = frequency; });
 }

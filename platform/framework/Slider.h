@@ -1,6 +1,6 @@
 #pragma once
 // A slider (trackbar): a range (default 0...100), a position clamped into it, and a tick frequency
-// kept for looks. Threading: any thread.
+// kept for looks. Threading: any thread, but SetPosByUser on the UI thread.
 
 #include "platform/framework/Window.h"
 
@@ -15,6 +15,10 @@ public:
   int GetRangeMax() const;
   void SetPos(int position);
   int GetPos() const;
+  // A person drags the thumb to POSITION (UI thread): the position is set (clamped into the range)
+  // and the parent hears the track's end (WM_VSCROLL for a slider taller than wide, else
+  // WM_HSCROLL; wParam TB_ENDTRACK, lParam the slider's handle), as a trackbar tells it.
+  void SetPosByUser(int position);
   void SetTicFreq(int frequency);
   int GetTicFreq() const;
 

@@ -15,6 +15,7 @@
 #include "platform/framework/Desktop.h"
 #include "platform/framework/EditBox.h"
 #include "platform/framework/MessageBoxWindow.h"
+#include "platform/framework/Slider.h"
 #include "platform/framework/Window.h"
 
 namespace platform {
@@ -337,6 +338,24 @@ std::optional<std::string> Tester::Execute(const TesterCommand& command) {
       return std::nullopt;
     }
 
+    case Verb::Slide: {
+      const int controlId = *command.ControlId();
+      const int position = command.page;
+      return Perform(
+          deadline,
+          [=](const DesktopSnapshot& s) { return FindUsableControl(s, controlId, WindowKind::Slider) != nullptr; },
+          [=](const DesktopSnapshot& s) { return WhyNoControl(s, controlId, WindowKind::Slider); },
+          [&desktop, controlId, position]() -> Resolution {
+            const DesktopSnapshot snapshot = desktop.Snapshot();
+            const WindowInfo* control = FindUsableControl(snapshot, controlId, WindowKind::Slider);
+            if (control == nullptr) return {WhyNoControl(snapshot, controlId, WindowKind::Slider), {}};
+            const WindowHandle handle = control->handle;
+            return {{}, [&desktop, handle, position] {
+                      if (auto* slider = dynamic_cast<Slider*>(desktop.FindWindow(handle))) slider->SetPosByUser(position);
+                    }};
+          });
+    }
+
     case Verb::Click:
     case Verb::Choose:
     case Verb::Type: {
@@ -420,6 +439,9 @@ std::string Tester::HelpText(const DesktopSnapshot& snapshot) {
       const std::string label = control->text.empty() ? std::string() : "    (" + control->text + ")";
       if (control->kind == WindowKind::Button) now += "  click " + std::to_string(control->id) + label + "\n";
       if (control->kind == WindowKind::Edit) now += "  type " + std::to_string(control->id) + " TEXT\n";
+      if (control->kind == WindowKind::Slider)
+        now += "  slide " + std::to_string(control->id) + " POSITION    (" + std::to_string(control->rangeMin) + " to " +
+               std::to_string(control->rangeMax) + ", now " + std::to_string(control->position) + ")\n";
     }
   }
   if (!now.empty()) text += "now:\n" + now;

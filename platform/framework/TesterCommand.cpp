@@ -36,6 +36,7 @@ std::string TesterCommand::Summary() {
   return "  click ID             click control ID (a number) or page element ID\n"
          "  type ID TEXT         set the text of edit box ID or the value of input element ID\n"
          "  choose ID            select radio button or radio element ID\n"
+         "  slide ID POSITION    drag slider ID (a number) to POSITION\n"
          "  key KEYS             press keys in the active window: enter, esc, ctrl+r, ...\n"
          "  answer yes|no|ok|cancel  answer the message box on screen\n"
          "  close                close the active window by its close box\n"
@@ -76,6 +77,15 @@ std::optional<TesterCommand> TesterCommand::Parse(const std::string& line, std::
       return std::nullopt;
     }
     command.text = rest;
+  } else if (verb == "slide") {
+    command.verb = Verb::Slide;
+    command.target = TakeWord(rest);
+    const auto position = ParseInt(rest);
+    if (!command.ControlId() || !position) {
+      why = "slide needs a slider id and a position (numbers)";
+      return std::nullopt;
+    }
+    command.page = *position;
   } else if (verb == "key") {
     command.verb = Verb::Key;
     command.text = rest;

@@ -47,7 +47,8 @@ bool WaitForFile(const fs::path& file, std::chrono::milliseconds timeout) {
 }
 
 TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
-  testsupport::PrivateXServer x({1280, 800, true});
+  // The screen of the built-in simulated computer, for which the program places its windows.
+  testsupport::PrivateXServer x({1920, 1080, true});
   OrvellRun run;
   run.SetConfig(kQuickConfig);
   for (const auto& entry : fs::directory_iterator(fs::path(ORVELL_SOURCE_DIR) / "data"))
@@ -65,25 +66,40 @@ TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
     status = run.Run(script, {"--view", "screen", "--machine", "simulated", "--tester-timeout", "60"});
   });
 
-  const auto wizard = x.WaitForWindow(kWizardCaption, 30s);
-  const auto bar = x.WaitForWindow(kBarCaption, 30s);
+  auto wizard = x.WaitForWindow(kWizardCaption, 30s);
+  auto bar = x.WaitForWindow(kBarCaption, 30s);
   const bool shotSaved = WaitForFile(shot, 30s);
+  if (shotSaved) {
+    // Drawn by now, and framed by the window manager: where they stay.
+    wizard = x.WaitForWindow(kWizardCaption, 1s);
+    bar = x.WaitForWindow(kBarCaption, 1s);
+  }
   const fs::path grab = run.work() / "grab.png";
   const bool grabbed = shotSaved && x.Grab(grab.string());
   if (wizard && shotSaved) {
     // The wizard is the active window: the keys go to its page. A page whose renderer is still
     // warming up can drop them, so the person presses again while the page has not moved on.
     for (int attempt = 0; attempt < 5 && !WaitForFile(movedOn, attempt == 0 ? 0s : 5s); ++attempt)
-      std::system("(xdotool getwindowfocus getwindowname; xdotool getactivewindow getwindowname) >> /tmp/focus.txt 2>&1; xdotool key --delay 100 Tab space");
+      std::system("xdotool key --delay 100 Tab space");
   }
   program.join();
 
   ASSERT_TRUE(wizard) << run.errors();
   ASSERT_TRUE(bar) << run.errors();
+  EXPECT_EQ(status, 0) << run.errors();
+
+  // Where the program put them, under a window manager that draws title bars of its own: the bar
+  // 790 pixels wide (its client area 780 by 68) centred at the top of the 1920-pixel screen; the
+  // wizard centred below it, its client area (the page) not under the bar.
+  EXPECT_EQ(bar->width, 780);
+  EXPECT_EQ(bar->height, 68);
+  EXPECT_GE(bar->x, (1920 - 790) / 2);
+  EXPECT_LE(bar->x, (1920 - 790) / 2 + 5);
+  EXPECT_LE(bar->y, 40);
+  EXPECT_GE(wizard->y, bar->y + bar->height);
+  EXPECT_NEAR(wizard->x + wizard->width / 2, bar->x + bar->width / 2, 2);
   EXPECT_GT(wizard->width, 300);
   EXPECT_GT(wizard->height, 200);
-  EXPECT_GT(bar->width, 600);
-  EXPECT_EQ(status, 0) << run.errors();
 
   // The grab by another program while page 107 was up shows the drawn page, as does the program's
   // own screenshot.
@@ -91,8 +107,8 @@ TEST(ScreenView, WindowsAreRealAndThePageIsDrawnAndTakesAPersonsKeys) {
   for (const fs::path& picture : {grab, shot}) {
     const auto image = platform::Bitmap::LoadPng(picture.string());
     ASSERT_TRUE(image) << picture;
-    EXPECT_EQ(image->Width(), 1280);
-    EXPECT_EQ(image->Height(), 800);
+    EXPECT_EQ(image->Width(), 1920);
+    EXPECT_EQ(image->Height(), 1080);
     EXPECT_GT(DrawnShare(*image, *wizard), 0.01) << picture;
     EXPECT_GT(DrawnShare(*image, *bar), 0.01) << picture;
   }

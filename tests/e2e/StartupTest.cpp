@@ -108,14 +108,22 @@ TEST(Startup, FreshStartLogsEveryStepInOrder) {
   ASSERT_GE(messages.size(), expected.size());
   ExpectLines({messages.begin(), messages.begin() + static_cast<long>(expected.size())}, expected);
 
-  // Then, in this order: the main dialog and its connection test, the wizard.
+  // Then, in this order: the main dialog, which warns that the run's folder holds none of the
+  // status texts, the wizard.
+  const std::string missingTexts = "COrvellDlg::OnInitDialog: Status text files missing in " +
+                                   run.work().string() +
+                                   ": MainText.rtf, MainTextSmall.rtf, Step1.rtf, AskForReview.rtf, "
+                                   "UploadOffline.rtf, UploadNoProgress.rtf (their texts stay empty)";
   size_t at = expected.size();
-  for (const char* marker : {"COrvellDlg::OnInitDialog", "COrvellDlg::OnStartWizard", "CBLWizardDlg::OnInitDialog",
-                             "COrvellDlg::OnDestroy"}) {
+  for (const std::string& marker : {std::string("COrvellDlg::OnInitDialog"), missingTexts,
+                                    std::string("COrvellDlg::OnStartWizard"), std::string("CBLWizardDlg::OnInitDialog"),
+                                    std::string("COrvellDlg::OnDestroy")}) {
     const auto found = std::find(messages.begin() + static_cast<long>(at), messages.end(), marker);
     ASSERT_NE(found, messages.end()) << "missing, or out of order: " << marker;
     at = static_cast<size_t>(found - messages.begin());
   }
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.ends_with("|warning| " + missingTexts); }));
 
   // The console gets the same messages in its own layout.
   EXPECT_TRUE(std::regex_search(run.console(), std::regex(R"(\d{8}-\d{6} \| Orvell \| warning \| COrvellApp::COrvellApp)")))

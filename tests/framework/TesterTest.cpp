@@ -8,6 +8,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/EditBox.h"
+#include "platform/framework/Slider.h"
 #include "platform/framework/StaticText.h"
 #include "platform/framework/Tester.h"
 
@@ -128,6 +129,37 @@ TEST_F(DesktopTest, TesterClicksTypesAndPressesKeysInNestedDialogs) {
   EXPECT_EQ(changes, 1);
 }
 
+TEST_F(DesktopTest, SlideDragsASliderAsAPersonDoesAndItsParentHearsTheTrackEnd) {
+  constexpr int kLevel = 1051;
+  ScriptedApp app;
+  std::vector<std::pair<UINT, WPARAM>> heard;
+  std::vector<int> positions;
+  app.body = [&] {
+    Dialog level(DialogTemplate{159, "Recording level", {0, 0, 60, 230},
+                                {{ControlKind::Slider, kLevel, "", {10, 10, 40, 200}}}, true});
+    level.MapMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      level.Control<Slider>(kLevel)->SetRange(0, 100);
+      return LRESULT{1};
+    });
+    for (const UINT message : {WM_VSCROLL, WM_HSCROLL})
+      level.MapMessage(message, [&, message](WPARAM wParam, LPARAM) {
+        heard.emplace_back(message, wParam);
+        positions.push_back(level.Control<Slider>(kLevel)->GetPos());
+        return LRESULT{0};
+      });
+    level.DoModal();
+  };
+  // Past the end of the range the thumb stops at the end; help names the slider and its range
+  // (the position it tells may be from before the last drag was carried out).
+  const RunResult run = RunWithScript(app, "slide 1051 30\nslide 1051 250\nhelp\nclose\n");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_NE(run.reports[0].find("slide 1051 POSITION    (0 to 100, now "), std::string::npos) << run.reports[0];
+  // An upright slider tells its parent with WM_VSCROLL and TB_ENDTRACK (8).
+  EXPECT_EQ(heard, (std::vector<std::pair<UINT, WPARAM>>{{WM_VSCROLL, 8}, {WM_VSCROLL, 8}}));
+  EXPECT_EQ(positions, (std::vector<int>{30, 100}));
+}
+
 TEST_F(DesktopTest, RunFailsWhenTheProgramOutlivesTheScriptOrEndsBeforeIt) {
   {
     ScriptedApp app;
@@ -206,6 +238,8 @@ TEST(TesterScriptTest, BadLinesAreRefusedWithTheirNumberAndReason) {
       {"sleep -1", "tester: line 1: sleep -1: sleep needs a number of seconds"},
       {"close now", "tester: line 1: close now: close takes no argument"},
       {"click", "tester: line 1: click: missing id"},
+      {"slide 1051", "tester: line 1: slide 1051: slide needs a slider id and a position (numbers)"},
+      {"slide level 5", "tester: line 1: slide level 5: slide needs a slider id and a position (numbers)"},
   };
   for (const auto& c : cases) {
     try {

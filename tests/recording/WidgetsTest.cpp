@@ -21,6 +21,12 @@ protected:
     parent.DestroyWindow();
     Desktop::Instance().Reset();
   }
+  // What views that draw real windows see of WINDOW's last paint.
+  static Drawing Shown(const Window& window) {
+    const DesktopSnapshot snapshot = Desktop::Instance().Snapshot();
+    const WindowInfo* info = snapshot.Find(window.Handle());
+    return info != nullptr ? info->drawing : Drawing{};
+  }
   void Advance(int milliseconds) {
     clock.Advance(std::chrono::milliseconds(milliseconds));
     Desktop::Instance().RunUntilIdle();
@@ -59,6 +65,14 @@ TEST_F(WidgetTest, TimerControlBlinksRedEveryHalfSecondAndStopsSteadyInBlack) {
     } else {
       EXPECT_FALSE(drawn());
     }
+    // Views see the same paint: a white field, the red time in the visible phase only.
+    const Drawing shown = Shown(display);
+    EXPECT_TRUE(shown.painted);
+    EXPECT_EQ(shown.fill, RGB(255, 255, 255));
+    ASSERT_EQ(shown.texts.size(), phase % 2 ? 1u : 0u) << phase;
+    if (phase % 2) {
+      EXPECT_EQ(shown.texts[0].color, RGB(221, 23, 16));
+    }
   }
   display.StopBlinking();
   ASSERT_TRUE(drawn());
@@ -92,13 +106,14 @@ TEST_F(WidgetTest, CountdownShowsLargeThenSmallCountsAndHidesAtZero) {
     EXPECT_TRUE(countdown.IsWindowVisible());
     EXPECT_EQ(countdown.LastShown(), steps[i].shown);
     EXPECT_EQ(countdown.LastText(), steps[i].text);
-    // Views that draw the windows themselves (movie pictures) see the same image and digit.
-    const int bitmap = steps[i].shown == CCountdownTimer::Shown::LargeCount ? CCountdownTimer::kLargeCountBitmap
-                                                                             : CCountdownTimer::kSmallCountBitmap;
-    const DesktopSnapshot snapshot = Desktop::Instance().Snapshot();
-    ASSERT_TRUE(snapshot.Find(countdown.Handle()));
-    EXPECT_EQ(snapshot.Find(countdown.Handle())->images, std::vector<std::string>{CBLBitmap::ResourcePath(bitmap)});
-    EXPECT_EQ(countdown.GetWindowText(), steps[i].text);
+    // Views see the picture and the digit drawn over it.
+    const Drawing shown = Shown(countdown);
+    EXPECT_TRUE(shown.image.ends_with(steps[i].shown == CCountdownTimer::Shown::LargeCount ? "197.png" : "195.png"))
+        << shown.image;
+    EXPECT_EQ(shown.texts.empty() ? std::string() : shown.texts[0].text, steps[i].text);
+    if (!shown.texts.empty()) {
+      EXPECT_EQ(shown.texts[0].fontHeight, 180);
+    }
     Advance(1000);
   }
   EXPECT_FALSE(countdown.IsWindowVisible());

@@ -75,6 +75,25 @@ TEST(StatusText, FilesAreJoinedWithoutLineBreaksAndMissingOnesAreEmpty) {
   EXPECT_EQ(ReplaceAll("a MainText b MainText", "MainText", "\\line x"), "a \\line x b \\line x");
 }
 
+TEST(StatusText, MissingFilesAreNamedInTheirOrder) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvell-status-texts";
+  struct Case {
+    std::vector<const char*> present;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {{}, {"MainText.rtf", "MainTextSmall.rtf", "Step1.rtf", "AskForReview.rtf", "UploadOffline.rtf", "UploadNoProgress.rtf"}},
+      {{"MainText.rtf", "Step1.rtf", "UploadOffline.rtf"}, {"MainTextSmall.rtf", "AskForReview.rtf", "UploadNoProgress.rtf"}},
+      {{"MainText.rtf", "MainTextSmall.rtf", "Step1.rtf", "AskForReview.rtf", "UploadOffline.rtf", "UploadNoProgress.rtf"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* name : c.present) std::ofstream(folder / name) << "{\\rtf1 x}";
+    EXPECT_EQ(MissingStatusTextFiles(folder), c.missing) << c.present.size() << " present";
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(StatusText, InstalledFilesShowTheirPlaceholders) {
   const std::filesystem::path data = std::filesystem::path(ORVELL_SOURCE_DIR) / "data";
   struct Case {

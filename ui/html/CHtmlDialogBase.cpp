@@ -2,6 +2,7 @@
 
 #include "app/core/COrvellAppBase.h"
 #include "logging/Log.h"
+#include "platform/system/SystemMetrics.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/ProgramResources.h"
 
@@ -15,14 +16,22 @@ platform::DialogTemplate QuestionTemplate() {
   return t;
 }
 
-// WINDOW's rectangle on the screen (children are placed relative to their parents); FALLBACK
-// when there is no window.
+// WINDOW's rectangle on the screen; FALLBACK when there is no window. Children are placed relative
+// to their parent's client area, and a top-level window's client area lies inside its caption and
+// borders.
 platform::Rect ScreenRectOf(const platform::Window* window, platform::Rect fallback) {
   if (window == nullptr || !window->IsCreated()) return fallback;
   platform::Rect rect = window->GetWindowRect();
   for (const platform::Window* up = window->GetParent(); up != nullptr; up = up->GetParent()) {
     const platform::Rect outer = up->GetWindowRect();
-    rect = {rect.left + outer.left, rect.top + outer.top, rect.right + outer.left, rect.bottom + outer.top};
+    int dx = outer.left;
+    int dy = outer.top;
+    if (up->GetParent() == nullptr) {
+      using namespace platform;
+      dx += GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXDLGFRAME);
+      dy += GetSystemMetrics(SM_CYSMCAPTION) + GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYDLGFRAME);
+    }
+    rect = {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
   }
   return rect;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/system/ScreenMetrics.h"
+#include "ui/widgets/PaintedDrawing.h"
 
 using namespace platform;
 
@@ -99,13 +100,10 @@ void CCountdownTimer::OnPaint() {
   dc.SetTextColor(oldText);
   dc.SetBkColor(oldBk);
   dc.SelectFont(oldFont);
-  // Views that draw the windows themselves (the screen pictures of a movie) show the same image
-  // and digit: the image's file, and the digit as the window's text.
-  const int shown = m_shown == Shown::LargeCount ? kLargeCountBitmap : kSmallCountBitmap;
+  // Views that draw real windows show the same picture and count.
+  const int image = m_shown == Shown::LargeCount ? kLargeCountBitmap : kSmallCountBitmap;
+  platform::Drawing drawing = PaintedDrawing(m_backgroundColor, CBLBitmap::ResourcePath(image), dc.TextRuns());
   UpdateState([&](WindowInfo& state) {
-    state.images = {CBLBitmap::ResourcePath(shown)};
-    state.transparentColor = 0xFFFFFFFF;  // none: the image is drawn whole
-    state.text = m_lastText;
-    state.textColor = static_cast<int>(m_textColor);
+    if (state.drawing != drawing) state.drawing = std::move(drawing);
   });
 }

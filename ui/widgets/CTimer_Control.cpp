@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/widgets/PaintedDrawing.h"
+
 using namespace platform;
 
 std::string CTimer_Control::FormatTime(int seconds) {
@@ -42,6 +44,14 @@ void CTimer_Control::OnPaint() {
   dc.SelectObject(&m_surface);
   DrawItem(dc, client);
   m_drawn = dc.TextRuns();
+  // Views that draw real windows show the same: white, and the time unless the blink hides it.
+  Publish(PaintedDrawing(RGB(255, 255, 255), {}, m_drawn));
+}
+
+void CTimer_Control::Publish(platform::Drawing drawing) {
+  UpdateState([&](WindowInfo& state) {
+    if (state.drawing != drawing) state.drawing = std::move(drawing);
+  });
 }
 
 void CTimer_Control::RepaintNow() {

@@ -38,6 +38,7 @@ protected:
 
 private:
   void RepaintNow();
+  void Publish(platform::Drawing drawing);
 
   int m_seconds{0};
   bool m_alert{false};

@@ -124,9 +124,30 @@ void PaintPage(Painter& p, const WindowInfo& window, const Rect& area) {
   }
 }
 
+std::uint32_t Ink(std::uint32_t colorref) { return Rgb(GetRValue(colorref), GetGValue(colorref), GetBValue(colorref)); }
+
+// A control that paints itself (the countdown, the time display): its fill, its image and its
+// texts, each placed in its own rectangle as the control asked.
+void PaintDrawing(Painter& p, const Drawing& drawing, const Rect& r) {
+  if (drawing.fill >= 0) p.Fill(r.left, r.top, r.right, r.bottom, Ink(static_cast<std::uint32_t>(drawing.fill)));
+  if (!drawing.image.empty()) Image(p, drawing.image, 0xFFFFFFFF, r.left, r.top);
+  constexpr UINT kCenter = 0x0001;   // DT_CENTER
+  constexpr UINT kVCenter = 0x0004;  // DT_VCENTER
+  for (const DrawnText& text : drawing.texts) {
+    const Rect area = Offset(text.rect, r.left, r.top);
+    const int x = (text.format & kCenter) ? area.left + (area.Width() - Painter::TextWidth(text.text)) / 2 : area.left;
+    const int y = (text.format & kVCenter) ? area.top + (area.Height() - PixelFont::kHeight) / 2 : area.top;
+    p.Text(x, y, text.text, Ink(text.color));
+  }
+}
+
 void PaintControl(Painter& p, const DesktopSnapshot& snapshot, const WindowInfo& control, int originX, int originY) {
   const Rect r = Offset(control.rect, originX, originY);
   const std::uint32_t ink = control.enabled ? kInk : kGreyInk;
+  if (control.drawing.painted) {
+    PaintDrawing(p, control.drawing, r);
+    return;
+  }
   if (const std::string& image = ShownImage(control); !image.empty()) {
     // Media buttons and the countdown: their image, and a text over it (the countdown's digit),
     // centred, in the control's own colour.

@@ -25,9 +25,9 @@ std::unique_ptr<DesktopView> MakeScreenView(std::string& why) {
   }
   if (::geteuid() == 0) {
     // As root the web engine refuses to start inside its sandbox; test machines (Xvfb) run as root
-    // and have no GPU either. A person's desktop, not root, keeps both.
+    // and have no GPU either (the view then passes --disable-gpu). A person's desktop, not root,
+    // keeps both.
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
   }
   return std::make_unique<ScreenView>();
 }

@@ -124,7 +124,8 @@ PageView::~PageView() {
   m_page.reset();
 }
 
-void PageView::Show(const std::string& file, int page, const std::string& text, const std::vector<ElementInfo>& elements) {
+void PageView::Show(const std::string& file, const std::string& url, int page, const std::string& text,
+                    const std::vector<ElementInfo>& elements) {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& element : elements)
     if (!element.id.empty())
@@ -132,14 +133,19 @@ void PageView::Show(const std::string& file, int page, const std::string& text, 
                       {"checked", element.checked}, {"enabled", element.enabled}, {"visible", element.visible}});
   m_elements = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
-  if (file != m_file || page != m_pageNumber || (file.empty() && text != m_text)) {
+  const QUrl web(QString::fromStdString(url));
+  const bool isWeb = file.empty() && (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"));
+  if (file != m_file || url != m_url || page != m_pageNumber || (file.empty() && !isWeb && text != m_text)) {
     m_file = file;
+    m_url = url;
     m_text = text;
     m_pageNumber = page;
     m_loaded = false;
     m_drawn = false;
     if (!file.empty())
       m_page->load(QUrl::fromLocalFile(QString::fromStdString(file)));
+    else if (isWeb)
+      m_page->load(web);  // the service's page itself (the machine's host map applies, MakeScreenView)
     else
       m_page->setHtml(QString::fromStdString("<html><body style=\"font-family:sans-serif\">" + EscapeHtml(text) +
                                              "</body></html>"));

@@ -28,9 +28,10 @@ public:
   PageView(QWidget* parent, WindowHandle window, DesktopInput& input);
   ~PageView() override;
 
-  // Shows FILE (a page file; empty: a page made of TEXT) and then ELEMENTS. Loads only when the
-  // file changed.
-  void Show(const std::string& file, int page, const std::string& text, const std::vector<ElementInfo>& elements);
+  // Shows FILE (a page file), else the web page at URL (http or https), else a page made of TEXT,
+  // and then ELEMENTS. Loads only when what is shown changed.
+  void Show(const std::string& file, const std::string& url, int page, const std::string& text,
+            const std::vector<ElementInfo>& elements);
   // True once the page last shown has been loaded and drawn.
   bool IsDrawn() const { return m_drawn; }
   // Called once the page shown has been drawn (page number).
@@ -44,6 +45,7 @@ private:
   DesktopInput& m_input;
   std::unique_ptr<BridgePage> m_page;
   std::string m_file;
+  std::string m_url;
   std::string m_text;
   int m_pageNumber{-1};
   bool m_loaded{false};

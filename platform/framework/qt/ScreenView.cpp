@@ -1,8 +1,11 @@
 #include "platform/framework/qt/ScreenView.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
@@ -13,14 +16,36 @@
 
 #include "platform/framework/Desktop.h"
 #include "platform/framework/qt/TopLevelWindow.h"
+#include "platform/inet/HostMap.h"
+#include "platform/system/ScreenMetrics.h"
+
+// The application's global shared GL context (Qt's own, exported by QtGui; what the attribute
+// Qt::AA_ShareOpenGLContexts makes at start-up).
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace platform::qt {
 namespace {
 
-// QApplication keeps references to these for its whole life.
-int g_argc = 1;
-char g_programName[] = "orvell";
-char* g_argv[] = {g_programName, nullptr};
+// The web engine's switch that sends connections for the machine's service hosts (the profile's
+// "hosts" section) to their local addresses, as the program's own requests go; empty without
+// such hosts. Entries for one port only (FTP) do not concern pages and are left out.
+std::string HostResolverRules() {
+  std::string rules;
+  const inet::HostMap hosts = inet::HostMap::FromMachine();
+  for (const std::string& entry : hosts.ConnectToEntries()) {
+    // "host:port:address:port", a port empty for "any" or "the same".
+    const auto first = entry.find(':');
+    const auto second = entry.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos || second != first + 1) continue;
+    const std::string host = entry.substr(0, first);
+    std::string address = entry.substr(second + 1);
+    if (!address.empty() && address.back() == ':') address.pop_back();
+    if (host.empty() || address.empty()) continue;
+    rules += (rules.empty() ? "" : ",") + std::string("MAP ") + host + " " + address;
+  }
+  return rules.empty() ? std::string() : "--host-resolver-rules=" + rules;
+}
 
 long long EpochMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -30,12 +55,21 @@ long long EpochMilliseconds() {
 }  // namespace
 
 ScreenView::ScreenView() {
-  // The web engine shares one GL context with the widgets; this must be said before the
-  // application object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (std::getenv("ORVELL_SCREEN_TIMING") != nullptr) Timing("view starting");
+  // The web engine draws through a GL context shared with the widgets. Asked for by the
+  // application attribute, that context would be made while the application object is built,
+  // before any window can show; it is made when the first page is about to show (AllowPages).
   // The web engine tells its start-up parameters at info level; standard error is the view's.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-  m_application = std::make_unique<QApplication>(g_argc, g_argv);
+  // QApplication keeps its arguments for its whole life; the web engine reads its switches there.
+  // It reads those after --webEngineArgs (with QTWEBENGINE_CHROMIUM_FLAGS set, from there alone).
+  m_arguments = {"orvell", "--webEngineArgs"};
+  if (::geteuid() == 0) m_arguments.emplace_back("--disable-gpu");  // test machines: root, no GPU
+  if (std::string rules = HostResolverRules(); !rules.empty()) m_arguments.push_back(std::move(rules));
+  for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
+  m_argv.push_back(nullptr);
+  m_argc = static_cast<int>(m_arguments.size());
+  m_application = std::make_unique<QApplication>(m_argc, m_argv.data());
   QApplication::setQuitOnLastWindowClosed(false);  // the desktop decides when the program ends
   m_dispatcher = QAbstractEventDispatcher::instance();
   m_timeout = std::make_unique<QTimer>();
@@ -43,6 +77,7 @@ ScreenView::ScreenView() {
   m_timeout->setTimerType(Qt::PreciseTimer);
   QObject::connect(m_timeout.get(), &QTimer::timeout, [] {});  // its only job is to end a wait
   m_timing = std::getenv("ORVELL_SCREEN_TIMING") != nullptr;
+  if (m_timing) Timing("view started");
   m_pagesTimer = std::make_unique<QTimer>();
   m_pagesTimer->setSingleShot(true);
   QObject::connect(m_pagesTimer.get(), &QTimer::timeout, [this] { AllowPages(); });
@@ -51,6 +86,14 @@ ScreenView::ScreenView() {
 void ScreenView::AllowPages() {
   if (m_pagesReady) return;
   m_pagesReady = true;
+  if (m_timing) Timing("web engine starting");
+  if (qt_gl_global_share_context() == nullptr) {
+    m_shareContext = std::make_unique<QOpenGLContext>();
+    if (m_shareContext->create())
+      qt_gl_set_global_share_context(m_shareContext.get());
+    else
+      m_shareContext.reset();
+  }
   m_generation = ~std::uint64_t{0};  // bring every window in line again, pages included
 }
 
@@ -59,14 +102,27 @@ ScreenView::~ScreenView() {
   m_pagesTimer.reset();
   m_timeout.reset();
   m_dispatcher = nullptr;
+  if (m_shareContext && qt_gl_global_share_context() == m_shareContext.get()) qt_gl_set_global_share_context(nullptr);
+  m_shareContext.reset();
   m_application.reset();
 }
 
 void ScreenView::Attach(Desktop& desktop) {
+  // The program places its windows for the machine's screen; on a display of another size they
+  // land elsewhere than it meant (or off the display). Say so once.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const ScreenMetrics machine = QueryScreenMetrics();
+    const QSize real = screen->size();
+    if (real.width() != machine.width || real.height() != machine.height)
+      std::cerr << "screen: the machine's screen is " << machine.width << "x" << machine.height
+                << " pixels, the display's " << real.width() << "x" << real.height()
+                << "; windows are placed for the machine's screen" << std::endl;
+  }
   m_desktop = &desktop;
   m_input = std::make_unique<DesktopInput>(desktop);
   desktop.SetEventPump(this);
   m_pagesTimer->start(300);
+  if (m_timing) Timing("desktop attached");
   Sync();
 }
 

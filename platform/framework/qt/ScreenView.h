@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/DesktopInput.h"
 #include "platform/framework/DesktopView.h"
@@ -28,6 +29,7 @@
 
 class QAbstractEventDispatcher;
 class QApplication;
+class QOpenGLContext;
 
 namespace platform::qt {
 
@@ -52,6 +54,9 @@ private:
   void Timing(const std::string& what) const;
   void AllowPages();
 
+  std::vector<std::string> m_arguments;  // the application's arguments, alive as long as it is
+  std::vector<char*> m_argv;
+  int m_argc{0};
   std::unique_ptr<QApplication> m_application;
   std::atomic<QAbstractEventDispatcher*> m_dispatcher{nullptr};
   std::unique_ptr<QTimer> m_timeout;
@@ -65,6 +70,7 @@ private:
   // that starting it does not hold back the first windows.
   bool m_pagesReady{false};
   std::unique_ptr<QTimer> m_pagesTimer;
+  std::unique_ptr<QOpenGLContext> m_shareContext;  // made for the web engine, when it starts
 };
 
 }  // namespace platform::qt

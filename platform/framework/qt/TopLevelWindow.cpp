@@ -19,8 +19,10 @@
 #include "platform/framework/MessageBoxWindow.h"
 #include "platform/framework/qt/ImageButton.h"
 #include "platform/framework/qt/PageView.h"
+#include "platform/framework/qt/PaintedControl.h"
 #include "platform/framework/qt/RtfHtml.h"
 #include "platform/framework/qt/WindowManagerActivation.h"
+#include "platform/system/SystemMetrics.h"
 
 namespace platform::qt {
 namespace {
@@ -28,6 +30,15 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QRect ToQRect(const Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+
+// The client size of a top-level window of the desktop whose whole rectangle is RECT: less the
+// caption and the borders the desktop measures its windows with.
+QSize ClientSize(const Rect& rect) {
+  const int frameX = GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXDLGFRAME);
+  const int frameY = GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYDLGFRAME);
+  return QSize(std::max(1, rect.Width() - 2 * frameX),
+               std::max(1, rect.Height() - GetSystemMetrics(SM_CYSMCAPTION) - 2 * frameY));
+}
 
 QString ButtonLabel(int result) {
   switch (result) {
@@ -121,11 +132,14 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
     else
       setWindowFlag(Qt::WindowStaysOnTopHint, m_topMost);
   }
-  // The model's rectangle is the whole window's: its frame goes where the model says.
+  // The model's rectangle is the whole window's, measured with the desktop's own frame (caption
+  // and borders). The real frame's corner goes to the model's corner and the client area gets the
+  // model's client size, whatever frame the window manager draws: a taller title bar then makes the
+  // window longer, never moves its contents onto another window's place.
   if (m_kind != WindowKind::MessageBox && info.rect.Width() > 0 && info.rect.Height() > 0 && info.rect != m_rect) {
     m_rect = info.rect;
     move(info.rect.left, info.rect.top);
-    resize(info.rect.Width(), info.rect.Height());
+    resize(ClientSize(info.rect));
   }
 
   const bool isPage = info.page >= 0 || !info.elements.empty();
@@ -147,7 +161,7 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
     std::string text;
     for (const auto& element : info.elements)
       if (element.id.empty()) text = element.value;
-    m_pageView->Show(info.pageFile, info.page, text, info.elements);
+    m_pageView->Show(info.pageFile, info.pageUrl, info.page, text, info.elements);
   }
 
   std::set<WindowHandle> seen;
@@ -169,6 +183,13 @@ void TopLevelWindow::Update(const WindowInfo& info, const DesktopSnapshot& snaps
 
 QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* parent) {
   const WindowHandle handle = control.handle;
+  if (control.drawing.painted) {
+    // Siblings made earlier lie above it, as on the desktop it models (the time display must not
+    // cover the record button beside it).
+    auto* painted = new PaintedControl(parent);
+    painted->lower();
+    return painted;
+  }
   switch (control.kind) {
     case WindowKind::Static: {
       auto* label = new QLabel(parent);
@@ -208,11 +229,18 @@ QWidget* TopLevelWindow::CreateControl(const WindowInfo& control, QWidget* paren
     case WindowKind::Progress: {
       auto* bar = new QProgressBar(parent);
       bar->setTextVisible(false);
+      if (control.rect.Height() > control.rect.Width()) bar->setOrientation(Qt::Vertical);
       return bar;
     }
     case WindowKind::Slider: {
-      auto* slider = new QSlider(Qt::Horizontal, parent);
-      slider->setAttribute(Qt::WA_TransparentForMouseEvents);  // the desktop's slider takes no person's drag
+      // Upright when taller than wide, its least value at the top, as a trackbar has it. A person's
+      // drag (or a click beside the thumb, or a key) moves the desktop's slider.
+      const bool upright = control.rect.Height() > control.rect.Width();
+      auto* slider = new QSlider(upright ? Qt::Vertical : Qt::Horizontal, parent);
+      slider->setInvertedAppearance(upright);
+      slider->setInvertedControls(upright);
+      connect(slider, &QAbstractSlider::actionTriggered, this,
+              [this, handle, slider](int) { m_input.MoveSlider(handle, slider->sliderPosition()); });
       return slider;
     }
     default:
@@ -225,15 +253,17 @@ void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, c
   seen.insert(control.handle);
   Control& entry = m_controls[control.handle];
   const bool images = !control.images.empty() && !control.images.front().empty();
-  if (entry.widget.isNull() || entry.kind != control.kind || entry.images != images) {
+  const bool painted = control.drawing.painted;
+  if (entry.widget.isNull() || entry.kind != control.kind || entry.images != images || entry.painted != painted) {
     delete entry.widget.data();
-    entry = Control{CreateControl(control, parent), control.kind, images, {}};
+    entry = Control{CreateControl(control, parent), control.kind, images, painted, {}};
   }
   QWidget* widget = entry.widget.data();
   if (widget->geometry() != ToQRect(control.rect)) widget->setGeometry(ToQRect(control.rect));
   widget->setEnabled(control.enabled);
 
-  switch (control.kind) {
+  if (painted) static_cast<PaintedControl*>(widget)->SetDrawing(control.drawing);
+  switch (painted ? WindowKind::Window : control.kind) {
     case WindowKind::Static: {
       auto* label = static_cast<QLabel*>(widget);
       if (label->text() != Q(control.text)) label->setText(Q(control.text));
@@ -272,7 +302,7 @@ void TopLevelWindow::UpdateControl(const WindowInfo& control, QWidget* parent, c
     case WindowKind::Slider: {
       auto* slider = static_cast<QSlider*>(widget);
       slider->setRange(control.rangeMin, std::max(control.rangeMin, control.rangeMax));
-      slider->setValue(control.position);
+      if (!slider->isSliderDown()) slider->setValue(control.position);  // a person's drag goes on
       break;
     }
     default:

@@ -58,6 +58,7 @@ private:
     QPointer<QWidget> widget;
     WindowKind kind{WindowKind::Window};
     bool images{false};
+    bool painted{false};
     std::string rtf;
   };
   void UpdateControl(const WindowInfo& control, QWidget* parent, const DesktopSnapshot& snapshot,
