@@ -108,6 +108,8 @@ std::unique_ptr<UploadStore::Append> UploadStore::beginAppend(const std::string&
 
 bool UploadStore::adoptChunk(const std::string& name, std::uint64_t first, std::uint64_t total,
                              const std::filesystem::path& file, std::string& error) {
+  // A chunk that begins the file anew becomes the file.
+  if (first == 0) return adoptWhole(name, file, error);
   const auto path = pathOf(name);
   if (path.empty()) {
     error = "unsafe name";
@@ -119,12 +121,6 @@ bool UploadStore::adoptChunk(const std::string& name, std::uint64_t first, std::
   if (ec) {
     error = "cannot read " + file.string() + ": " + ec.message();
     return false;
-  }
-  if (first == 0) {
-    // The chunk begins the file anew: it becomes the file.
-    std::filesystem::rename(file, path, ec);
-    if (ec) error = "cannot rename " + file.string() + ": " + ec.message();
-    return !ec;
   }
   const Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   const Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));

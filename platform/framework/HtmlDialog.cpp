@@ -15,17 +15,6 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
   return text.str();
 }
 
-std::string EscapeText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 HtmlDialog::HtmlDialog(DialogTemplate dialogTemplate, std::filesystem::path pageFolder, Window* parent)
@@ -43,7 +32,7 @@ bool HtmlDialog::LoadFromResource(int number) {
 
 void HtmlDialog::Navigate(const std::string& url, bool noCache) {
   m_noCache = noCache;
-  const std::string shown = EscapeText(url);
+  const std::string shown = HtmlPage::EscapeText(url);
   Show(HtmlPage::Parse("<html><head><title>" + shown + "</title></head><body>" + shown + "</body></html>"), -1, url);
 }
 

@@ -1,4 +1,3 @@
-#include "platform/base/Text.h"
 #include "platform/framework/HtmlPage.h"
 
 #include <gumbo.h>
@@ -7,6 +6,8 @@
 #include <array>
 #include <cctype>
 #include <functional>
+
+#include "platform/base/Text.h"
 
 namespace platform {
 namespace {
@@ -142,6 +143,8 @@ HtmlPage::HtmlPage() : m_root(std::make_unique<Node>()) {}
 HtmlPage::HtmlPage(HtmlPage&&) noexcept = default;
 HtmlPage& HtmlPage::operator=(HtmlPage&&) noexcept = default;
 HtmlPage::~HtmlPage() = default;
+
+std::string HtmlPage::EscapeText(std::string_view text) { return Escape(text, false); }
 
 HtmlPage HtmlPage::Parse(std::string_view html) {
   HtmlPage page;

@@ -43,6 +43,8 @@ public:
   ~HtmlPage();
 
   static HtmlPage Parse(std::string_view html);
+  // TEXT with "&", "<" and ">" written as entities, to stand as text in a page.
+  static std::string EscapeText(std::string_view text);
 
   bool HasElement(std::string_view id) const;
   // The kind a tester sees: "button", "input", "radio", "checkbox", "link", "text"; empty when

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/DeviceContext.h"
 #include "platform/movie/Painter.h"
 #include "platform/movie/PixelFont.h"
 
@@ -131,12 +132,10 @@ std::uint32_t Ink(std::uint32_t colorref) { return Rgb(GetRValue(colorref), GetG
 void PaintDrawing(Painter& p, const Drawing& drawing, const Rect& r) {
   if (drawing.fill >= 0) p.Fill(r.left, r.top, r.right, r.bottom, Ink(static_cast<std::uint32_t>(drawing.fill)));
   if (!drawing.image.empty()) Image(p, drawing.image, 0xFFFFFFFF, r.left, r.top);
-  constexpr UINT kCenter = 0x0001;   // DT_CENTER
-  constexpr UINT kVCenter = 0x0004;  // DT_VCENTER
   for (const DrawnText& text : drawing.texts) {
     const Rect area = Offset(text.rect, r.left, r.top);
-    const int x = (text.format & kCenter) ? area.left + (area.Width() - Painter::TextWidth(text.text)) / 2 : area.left;
-    const int y = (text.format & kVCenter) ? area.top + (area.Height() - PixelFont::kHeight) / 2 : area.top;
+    const int x = (text.format & DT_CENTER) ? area.left + (area.Width() - Painter::TextWidth(text.text)) / 2 : area.left;
+    const int y = (text.format & DT_VCENTER) ? area.top + (area.Height() - PixelFont::kHeight) / 2 : area.top;
     p.Text(x, y, text.text, Ink(text.color));
   }
 }

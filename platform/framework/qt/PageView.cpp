@@ -5,6 +5,8 @@
 #include <QWebEngineScriptCollection>
 #include <nlohmann/json.hpp>
 
+#include "platform/framework/HtmlPage.h"
+
 namespace platform::qt {
 namespace {
 
@@ -63,17 +65,6 @@ constexpr const char* kBridgeScript = R"JS(
   };
 })();
 )JS";
-
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -147,7 +138,7 @@ void PageView::Show(const std::string& file, const std::string& url, int page, c
     else if (isWeb)
       m_page->load(web);  // the service's page itself (the machine's host map applies, MakeScreenView)
     else
-      m_page->setHtml(QString::fromStdString("<html><body style=\"font-family:sans-serif\">" + EscapeHtml(text) +
+      m_page->setHtml(QString::fromStdString("<html><body style=\"font-family:sans-serif\">" + HtmlPage::EscapeText(text) +
                                              "</body></html>"));
     return;  // the elements follow once the page has loaded
   }

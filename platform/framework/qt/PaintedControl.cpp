@@ -2,11 +2,10 @@
 
 #include <QPainter>
 
+#include "platform/graphics/DeviceContext.h"
+
 namespace platform::qt {
 namespace {
-
-constexpr UINT kCenter = 0x0001;   // DT_CENTER
-constexpr UINT kVCenter = 0x0004;  // DT_VCENTER
 
 QColor FromColorRef(std::uint32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
@@ -33,8 +32,8 @@ void PaintedControl::paintEvent(QPaintEvent*) {
     font.setBold(text.fontWeight >= 600);
     painter.setFont(font);
     painter.setPen(FromColorRef(text.color));
-    const int flags = ((text.format & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                      ((text.format & kVCenter) ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine;
+    const int flags = ((text.format & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                      ((text.format & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine;
     const QRect area(text.rect.left, text.rect.top, text.rect.Width(), text.rect.Height());
     painter.drawText(area, flags, QString::fromStdString(text.text));
   }
