@@ -20,23 +20,19 @@ say() { echo "gallery: $*" >&2; }
 run=$(mktemp -d /tmp/orvell-gallery.XXXXXX)
 mkdir -p "$run/home" "$run/work" "$run/service"
 pids=()
+. scripts/real-machine.sh
 cleanup() {
   # Only what this script started, by process id, the last started first.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[$i]}" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  real_machine_stop
   rm -rf "$run"
 }
 trap cleanup EXIT
 
-# An X server on a free display: Xvfb picks the number and writes it to descriptor 3. Its size is
-# the screen of the built-in simulated computer, for which the program places its windows.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$run/display" 2> "$run/xvfb.err" &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$run/display")"
-openbox --sm-disable > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+# An X server of its own with a window manager. Its size is the screen of the built-in simulated
+# computer, for which the program places its windows.
+REAL_MACHINE_SCREEN=1920x1080x24 REAL_MACHINE_WM=openbox real_machine_start_x "$run"
 say "X server on $DISPLAY"
 
 # The upload sink answers slowly, so that the upload is still running when the bar is closed.

@@ -44,6 +44,9 @@ real_machine_start_x() {
   if [ -n "${REAL_MACHINE_WM:-}" ]; then
     "$REAL_MACHINE_WM" > "$dir/wm.log" 2>&1 &
     REAL_MACHINE_PIDS+=($!)
+    # The window manager is in charge once it names itself on the root window.
+    real_machine_wait sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+      { real_machine_say "$REAL_MACHINE_WM did not start (see $dir/wm.log)"; return 1; }
   fi
 }
 

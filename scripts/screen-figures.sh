@@ -10,20 +10,14 @@ cd "$(dirname "$0")/.."
 build=$(cd "${ORVELL_BUILD:-build/debug}" && pwd)
 runs=${1:-3}
 run=$(mktemp -d /tmp/orvell-figures.XXXXXX)
-pids=()
+. scripts/real-machine.sh
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[$i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  real_machine_stop
   rm -rf "$run"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$run/display" 2> /dev/null &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$run/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$run/display")"
-openbox --sm-disable > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+# An X server of its own (the simulated computer's screen size) with a window manager.
+REAL_MACHINE_SCREEN=1920x1080x24 REAL_MACHINE_WM=openbox real_machine_start_x "$run"
 mkdir -p "$run/work" "$run/home"
 cp data/*.rtf "$run/work/"
 printf '[logging]\nUploadDiagLogs=false\n' > "$run/work/Orvell.cfg"
